@@ -1,0 +1,33 @@
+# A thin front door to CMake. Build output goes to build/.
+BUILD := build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
+
+.PHONY: all host run test deps dos clean
+
+all: host
+
+deps:
+	@bash tools/install-deps.sh
+
+host:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(call CMAKE_BUILD,$(BUILD))
+
+run: host
+	@./$(BUILD)/demo
+
+dos:
+	@cmake -S . -B $(BUILD)/dos -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/dos-toolchain.cmake >/dev/null
+	@$(call CMAKE_BUILD,$(BUILD)/dos)
+
+# Everything, twice: a plain build, then AddressSanitizer and
+# UndefinedBehaviorSanitizer. Any failure stops here with a non-zero status.
+test: deps dos host
+	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON >/dev/null
+	@$(call CMAKE_BUILD,$(BUILD)/asan)
+	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,17 @@
+// The platform calls on the host: each forwards to the current simulated PC.
+#include "platform/firmware.h"
+#include "platform/pc.h"
+#include "simulated_pc.h"
+
+namespace pc {
+
+void videoInterrupt(Registers& regs) { sim::SimulatedPc::current().interrupt(VideoInterruptNumber, regs); }
+void memorySizeInterrupt(Registers& regs) { sim::SimulatedPc::current().interrupt(MemorySizeInterruptNumber, regs); }
+void dosInterrupt(Registers& regs) { sim::SimulatedPc::current().interrupt(DosInterruptNumber, regs); }
+
+uint8_t inPort(uint16_t port) { return sim::SimulatedPc::current().inPort(port); }
+void outPort(uint16_t port, uint8_t value) { sim::SimulatedPc::current().outPort(port, value); }
+
+void delayUnit() { sim::SimulatedPc::current().delayUnit(); }
+
+}  // namespace pc

@@ -1,0 +1,103 @@
+// The simulated PC's interrupt dispatch, ports and clock.
+#include "simulated_pc.h"
+
+#include "platform/firmware.h"
+#include "platform/ports.h"
+
+namespace sim {
+
+namespace {
+
+// What an unconnected port reads on the PC bus.
+constexpr uint8_t FloatingBus = 0xFF;
+
+SimulatedPc* installed = nullptr;
+
+uint8_t InitialMode(const Config& config) {
+    if (config.initialMode) return *config.initialMode;
+    return config.adapter == Adapter::Color ? 3 : 7;
+}
+
+}  // namespace
+
+SimulatedPc::SimulatedPc(const Config& config)
+    : config_(config),
+      video_(config.adapter, InitialMode(config)),
+      speaker_(config.port61AtStart),
+      clock_(config.pacing),
+      console_(&standardOutput_) {}
+
+SimulatedPc::~SimulatedPc() {
+    if (installed == this) installed = nullptr;
+}
+
+void SimulatedPc::startTrace(std::ostream& out) { trace_ = std::make_unique<Trace>(out); }
+
+void SimulatedPc::stopTrace() { trace_.reset(); }
+
+void SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
+    const pc::Registers in = regs;
+    bool provided = false;
+    switch (number) {
+        case pc::VideoInterruptNumber: provided = videoFirmware(regs); break;
+        case pc::MemorySizeInterruptNumber: provided = memorySizeFirmware(regs); break;
+        case pc::DosInterruptNumber: provided = dosServices(regs); break;
+        default: break;
+    }
+    if (!provided) regs = in;
+    if (trace_) trace_->interrupt(number, in, regs, provided);
+}
+
+bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {
+    regs.ax = config_.memoryKb;
+    return true;
+}
+
+bool SimulatedPc::dosServices(pc::Registers& regs) {
+    if (regs.ah() != pc::DosCharacterOutput) return false;
+    console_->put(regs.dl());
+    regs.setAl(regs.dl());  // DOS hands back the character written
+    return true;
+}
+
+uint8_t SimulatedPc::inPort(uint16_t port) {
+    uint8_t value = FloatingBus;
+    bool device = true;
+    switch (port) {
+        case pc::SystemControlPortB: value = speaker_.readPort61(); break;
+        case pc::TimerCounter2Port: value = speaker_.readTimerData(); break;
+        default: device = false; break;
+    }
+    if (trace_) trace_->portIn(port, value, device);
+    return value;
+}
+
+void SimulatedPc::outPort(uint16_t port, uint8_t value) {
+    bool device = true;
+    switch (port) {
+        case pc::SystemControlPortB: speaker_.writePort61(value, clock_.now()); break;
+        case pc::TimerCommandPort: speaker_.writeTimerCommand(value, clock_.now()); break;
+        case pc::TimerCounter2Port: speaker_.writeTimerData(value, clock_.now()); break;
+        default: device = false; break;
+    }
+    if (trace_) trace_->portOut(port, value, device);
+}
+
+void SimulatedPc::delayUnit() {
+    clock_.advance();
+    if (trace_) trace_->delayUnit(clock_.now());
+}
+
+SimulatedPc& SimulatedPc::current() {
+    if (installed) return *installed;
+    static SimulatedPc fallback;
+    return fallback;
+}
+
+void SimulatedPc::install(SimulatedPc* pc) { installed = pc; }
+
+CurrentPc::CurrentPc(SimulatedPc& pc) : previous_(installed) { SimulatedPc::install(&pc); }
+
+CurrentPc::~CurrentPc() { SimulatedPc::install(previous_); }
+
+}  // namespace sim

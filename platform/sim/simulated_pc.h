@@ -1,0 +1,89 @@
+// A whole simulated PC: display adapter, memory size, interval timer
+// counter 2 with the speaker, a virtual clock and a console. It answers the
+// same interrupts and ports as the real one, and the host binding of the
+// platform calls forwards to the current instance.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "console_sink.h"
+#include "platform/pc.h"
+#include "speaker.h"
+#include "trace.h"
+#include "video_adapter.h"
+#include "virtual_clock.h"
+
+namespace sim {
+
+struct Config {
+    Adapter adapter = Adapter::Color;
+    uint16_t memoryKb = 640;
+    // The mode reported before the first mode set; 3 (colour) or 7 (mono)
+    // when not given.
+    std::optional<uint8_t> initialMode;
+    uint8_t port61AtStart = 0x30;
+    Pacing pacing = Pacing::None;
+};
+
+class SimulatedPc {
+public:
+    explicit SimulatedPc(const Config& config = Config{});
+    ~SimulatedPc();
+    SimulatedPc(const SimulatedPc&) = delete;
+    SimulatedPc& operator=(const SimulatedPc&) = delete;
+
+    // The console sink is not owned; by default characters go to standard output.
+    void setConsole(ConsoleSink& sink) { console_ = &sink; }
+    // Starts tracing to out (not owned); the trace is flushed when it ends.
+    void startTrace(std::ostream& out);
+    void stopTrace();
+
+    // The PC's side of the platform calls.
+    void interrupt(uint8_t number, pc::Registers& regs);
+    uint8_t inPort(uint16_t port);
+    void outPort(uint16_t port, uint8_t value);
+    void delayUnit();
+
+    const Config& config() const { return config_; }
+    VideoAdapter& video() { return video_; }
+    const VideoAdapter& video() const { return video_; }
+    Speaker& speaker() { return speaker_; }
+    const Speaker& speaker() const { return speaker_; }
+    const VirtualClock& clock() const { return clock_; }
+    std::vector<ToneSegment> speakerTimeline() const { return speaker_.timeline(clock_.now()); }
+
+    // The machine the platform calls reach. Installing nullptr goes back to
+    // a default colour PC made on first use.
+    static SimulatedPc& current();
+    static void install(SimulatedPc* pc);
+
+private:
+    bool videoFirmware(pc::Registers& regs);
+    bool memorySizeFirmware(pc::Registers& regs);
+    bool dosServices(pc::Registers& regs);
+
+    Config config_;
+    VideoAdapter video_;
+    Speaker speaker_;
+    VirtualClock clock_;
+    StandardOutputSink standardOutput_;
+    ConsoleSink* console_;
+    std::unique_ptr<Trace> trace_;
+};
+
+// Installs a machine as current for a scope, and puts back the previous one.
+class CurrentPc {
+public:
+    explicit CurrentPc(SimulatedPc& pc);
+    ~CurrentPc();
+    CurrentPc(const CurrentPc&) = delete;
+    CurrentPc& operator=(const CurrentPc&) = delete;
+
+private:
+    SimulatedPc* previous_;
+};
+
+}  // namespace sim

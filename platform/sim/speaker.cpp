@@ -1,0 +1,60 @@
+// Keeps the speaker timeline exact: a stretch ends whenever the gate, the
+// speaker data bit or the timer's count changes.
+#include "speaker.h"
+
+#include "platform/ports.h"
+
+namespace sim {
+
+double ToneSegment::hertz() const { return static_cast<double>(pc::TimerInputClockHz) / count; }
+
+bool Speaker::sounding() const {
+    constexpr uint8_t bothBits = pc::Counter2GateBit | pc::SpeakerDataBit;
+    return (port61_ & bothBits) == bothBits && timer_.loaded();
+}
+
+void Speaker::writePort61(uint8_t value, uint64_t now) {
+    port61_ = value;
+    update(now);
+}
+
+void Speaker::writeTimerCommand(uint8_t command, uint64_t now) {
+    timer_.writeCommand(command);
+    update(now);
+}
+
+void Speaker::writeTimerData(uint8_t value, uint64_t now) {
+    timer_.writeData(value);
+    update(now);
+}
+
+void Speaker::update(uint64_t now) {
+    const bool soundingNow = sounding();
+    const uint32_t count = soundingNow ? timer_.effectiveCount() : 0;
+    const uint8_t mode = timer_.countingMode();
+    if (open_ && soundingNow && current_.count == count && current_.countingMode == mode) return;
+    if (!open_ && !soundingNow) return;
+
+    if (open_) {
+        current_.endUnit = now;
+        if (current_.units() > 0) closed_.push_back(current_);
+        open_ = false;
+    }
+    if (soundingNow) {
+        current_ = ToneSegment{now, now, count, mode};
+        open_ = true;
+    }
+    if (listener_) listener_(now, soundingNow, current_);
+}
+
+std::vector<ToneSegment> Speaker::timeline(uint64_t now) const {
+    std::vector<ToneSegment> all = closed_;
+    if (open_ && now > current_.startUnit) {
+        ToneSegment cut = current_;
+        cut.endUnit = now;
+        all.push_back(cut);
+    }
+    return all;
+}
+
+}  // namespace sim

@@ -1,0 +1,55 @@
+// Port 61h's speaker bits together with timer counter 2, and the timeline
+// of what the speaker did, in delay units of the virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "interval_timer.h"
+
+namespace sim {
+
+// One stretch of sound: from start to end (in units), at the timer count given.
+struct ToneSegment {
+    uint64_t startUnit = 0;
+    uint64_t endUnit = 0;
+    uint32_t count = 0;        // input-clock ticks per period (65536 for 0)
+    uint8_t countingMode = 3;  // 3 is the square wave
+    double hertz() const;
+    uint64_t units() const { return endUnit - startUnit; }
+};
+
+class Speaker {
+public:
+    explicit Speaker(uint8_t port61AtStart) : port61_(port61AtStart) {}
+
+    uint8_t readPort61() const { return port61_; }
+    void writePort61(uint8_t value, uint64_t now);
+    void writeTimerCommand(uint8_t command, uint64_t now);
+    void writeTimerData(uint8_t value, uint64_t now);
+    uint8_t readTimerData() { return timer_.readData(); }
+
+    bool sounding() const;
+    const IntervalTimerCounter2& timer() const { return timer_; }
+
+    // Everything that sounded up to now, an open stretch cut at now.
+    std::vector<ToneSegment> timeline(uint64_t now) const;
+
+    // Called whenever the sound changes: at the unit given, sounding or not,
+    // and the segment that now sounds (meaningful only while sounding).
+    using ChangeListener = std::function<void(uint64_t unit, bool sounding, const ToneSegment&)>;
+    void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+
+private:
+    void update(uint64_t now);
+
+    uint8_t port61_;
+    IntervalTimerCounter2 timer_;
+    std::vector<ToneSegment> closed_;
+    bool open_ = false;
+    ToneSegment current_;
+    ChangeListener listener_;
+};
+
+}  // namespace sim

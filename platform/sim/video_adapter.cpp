@@ -1,0 +1,111 @@
+// Mode switching and point storage of the colour and monochrome adapters.
+#include "video_adapter.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t MonochromeTextMode = 7;
+constexpr uint8_t HighestColorMode = 6;
+constexpr uint8_t BlankCharacter = 0x20;
+constexpr uint8_t NormalAttribute = 0x07;
+constexpr uint8_t XorColourBit = 0x80;
+
+constexpr CursorShape ColorCursor{6, 7};
+constexpr CursorShape MonochromeCursor{11, 12};
+
+}  // namespace
+
+VideoAdapter::VideoAdapter(Adapter adapter, uint8_t initialMode)
+    : adapter_(adapter),
+      mode_(initialMode),
+      columns_(columnsOfMode(initialMode)),
+      shape_(adapter == Adapter::Color ? ColorCursor : MonochromeCursor) {}
+
+uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
+    switch (mode & 0x7F) {
+        case 0: case 1: case 4: case 5: return 40;
+        default: return 80;
+    }
+}
+
+bool VideoAdapter::setMode(uint8_t mode) {
+    if (adapter_ == Adapter::Monochrome) {
+        mode = MonochromeTextMode;
+    } else if (mode > HighestColorMode) {
+        return false;
+    }
+    mode_ = mode;
+    columns_ = columnsOfMode(mode);
+    activePage_ = 0;
+    cursors_.fill(CursorPosition{});
+    shape_ = adapter_ == Adapter::Color ? ColorCursor : MonochromeCursor;
+    clearScreen();
+    return true;
+}
+
+bool VideoAdapter::isGraphicsMode() const {
+    return adapter_ == Adapter::Color && mode_ >= 4 && mode_ <= 6;
+}
+
+int VideoAdapter::pixelsPerRow() const {
+    if (!isGraphicsMode()) return 0;
+    return mode_ == 6 ? 640 : 320;
+}
+
+int VideoAdapter::bitsPerPixel() const {
+    if (!isGraphicsMode()) return 0;
+    return mode_ == 6 ? 1 : 2;
+}
+
+void VideoAdapter::clearScreen() {
+    if (isGraphicsMode()) {
+        memory_.fill(0);
+        return;
+    }
+    for (std::size_t i = 0; i < memory_.size(); i += 2) {
+        memory_[i] = BlankCharacter;
+        memory_[i + 1] = NormalAttribute;
+    }
+}
+
+int VideoAdapter::pixelOffset(int column, int row) const {
+    const int pixelsPerByte = 8 / bitsPerPixel();
+    return (row & 1) * OddRowBank + (row >> 1) * BytesPerGraphicsRow + column / pixelsPerByte;
+}
+
+void VideoAdapter::writePixel(int16_t column, int16_t row, uint8_t colour) {
+    if (!isGraphicsMode()) return;
+    if (column < 0 || column >= pixelsPerRow() || row < 0 || row >= GraphicsRows) return;
+    const int bits = bitsPerPixel();
+    const int pixelsPerByte = 8 / bits;
+    const uint8_t valueMask = static_cast<uint8_t>((1 << bits) - 1);
+    const int shift = (pixelsPerByte - 1 - column % pixelsPerByte) * bits;
+    uint8_t& cell = memory_[pixelOffset(column, row)];
+    const uint8_t value = static_cast<uint8_t>((colour & valueMask) << shift);
+    if (colour & XorColourBit) {
+        cell = static_cast<uint8_t>(cell ^ value);
+    } else {
+        cell = static_cast<uint8_t>((cell & ~(valueMask << shift)) | value);
+    }
+}
+
+uint8_t VideoAdapter::readPixel(int16_t column, int16_t row) const {
+    if (!isGraphicsMode()) return 0;
+    if (column < 0 || column >= pixelsPerRow() || row < 0 || row >= GraphicsRows) return 0;
+    const int bits = bitsPerPixel();
+    const int pixelsPerByte = 8 / bits;
+    const int shift = (pixelsPerByte - 1 - column % pixelsPerByte) * bits;
+    return static_cast<uint8_t>((memory_[pixelOffset(column, row)] >> shift) & ((1 << bits) - 1));
+}
+
+uint8_t& VideoAdapter::textCell(uint8_t page, int row, int column, int byte) {
+    const int pageBytes = adapter_ == Adapter::Monochrome ? MonochromeMemoryBytes
+                          : columns_ == 40                 ? 0x800
+                                                           : 0x1000;
+    const int pages = static_cast<int>(memory_.size()) / pageBytes;
+    const int offset = (page % pages) * pageBytes + (row * columns_ + column) * 2 + byte;
+    return memory_[offset % memory_.size()];
+}
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+// Parses pcsim's options strictly: any unknown option or bad value is an
+// error, and nothing runs.
+#include "pcsim_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace pcsim {
+
+namespace {
+
+// Decimal, or hexadecimal written 0x87 or 87h.
+std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long limit) {
+    if (text.empty()) return std::nullopt;
+    std::string digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        base = 16;
+    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        digits.pop_back();
+        base = 16;
+    }
+    for (char c : digits) {
+        const bool ok = base == 10 ? (c >= '0' && c <= '9')
+                                   : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+                                      (c >= 'A' && c <= 'F'));
+        if (!ok) return std::nullopt;
+    }
+    errno = 0;
+    const unsigned long value = std::strtoul(digits.c_str(), nullptr, base);
+    if (errno != 0 || value > limit) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: pcsim [options]\n"
+           "Runs the demonstration on a simulated PC; the report goes to standard output.\n"
+           "  --display color|mono  display adapter (default color)\n"
+           "  --memory KB           memory size the firmware reports, 0 to 65535 (default 640)\n"
+           "  --initial-mode N      video mode reported before the first mode set, 0 to 255,\n"
+           "                        decimal or hex as 0x87 or 87h (default 3, or 7 on mono)\n"
+           "  --trace FILE          write every firmware call and port access to FILE\n"
+           "  --fast                delay units take no real time\n"
+           "  --help                show this help\n";
+}
+
+std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    options.machine.pacing = sim::Pacing::RealTime;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) return std::nullopt;
+            return arguments[++i];
+        };
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--fast") {
+            options.machine.pacing = sim::Pacing::None;
+        } else if (option == "--display") {
+            const auto display = value();
+            if (display == "color") {
+                options.machine.adapter = sim::Adapter::Color;
+            } else if (display == "mono") {
+                options.machine.adapter = sim::Adapter::Monochrome;
+            } else {
+                return OptionError{"pcsim: --display needs color or mono"};
+            }
+        } else if (option == "--memory") {
+            const auto text = value();
+            const auto kb = text ? ParseNumber(*text, 65535) : std::nullopt;
+            if (!kb) return OptionError{"pcsim: --memory needs a size in KB from 0 to 65535"};
+            options.machine.memoryKb = static_cast<uint16_t>(*kb);
+        } else if (option == "--initial-mode") {
+            const auto text = value();
+            const auto mode = text ? ParseNumber(*text, 255) : std::nullopt;
+            if (!mode) return OptionError{"pcsim: --initial-mode needs a mode from 0 to 255"};
+            options.machine.initialMode = static_cast<uint8_t>(*mode);
+        } else if (option == "--trace") {
+            const auto path = value();
+            if (!path || path->empty()) return OptionError{"pcsim: --trace needs a file name"};
+            options.tracePath = *path;
+        } else {
+            return OptionError{"pcsim: unknown option '" + option + "' (see pcsim --help)"};
+        }
+    }
+    return options;
+}
+
+}  // namespace pcsim
