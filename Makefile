@@ -3,7 +3,7 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all host run test deps dos clean
+.PHONY: all host run test deps dos clean bench-demo
 
 all: host
 
@@ -31,3 +31,7 @@ test: deps dos host
 
 clean:
 	rm -rf $(BUILD)
+
+# How long the real-time demonstration takes, against its expected 13.00 s.
+bench-demo:
+	@bash bench/demo_wall_time.sh
