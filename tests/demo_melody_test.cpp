@@ -1,0 +1,59 @@
+// The scale melody: seventeen tones and their timeline on the speaker.
+#include <gtest/gtest.h>
+
+#include "demo/demo.h"
+#include "simulated_pc_fixture.h"
+
+namespace {
+
+const unsigned Divisors[] = {2544, 2267, 2019, 1906, 1697, 1512, 1347, 1272};
+
+using MelodyTest = SimulatedPcTest;
+
+TEST_F(MelodyTest, ProgramsSixteenDivisorsInScaleOrder) {
+    ScaleMelody();
+    std::vector<unsigned> divisors;
+    const auto lines = traceLines("out 42h ");
+    ASSERT_EQ(lines.size(), 32u);
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        const unsigned low = std::stoul(lines[i].substr(8), nullptr, 16);
+        const unsigned high = std::stoul(lines[i + 1].substr(8), nullptr, 16);
+        divisors.push_back(high << 8 | low);
+    }
+    std::vector<unsigned> expected(std::begin(Divisors), std::end(Divisors));
+    expected.insert(expected.end(), std::rbegin(Divisors), std::rend(Divisors));
+    EXPECT_EQ(divisors, expected);
+
+    const auto waits = traceLines("wait ");
+    ASSERT_EQ(waits.size(), 17u);
+    EXPECT_EQ(waits[8], "wait 100 units (clock 900)");
+    EXPECT_EQ(waits[16], "wait 50 units (clock 1300)");
+}
+
+TEST_F(MelodyTest, TimelineIsSixteenTonesWithOneRest) {
+    ScaleMelody();
+    EXPECT_EQ(pc_.clock().now(), 1300u);
+    const auto timeline = pc_.speakerTimeline();
+    ASSERT_EQ(timeline.size(), 16u);
+    uint64_t expectedStart = 0;
+    for (std::size_t i = 0; i < timeline.size(); ++i) {
+        const bool rising = i < 8;
+        const unsigned divisor = rising ? Divisors[i] : Divisors[15 - i];
+        const uint64_t units = rising ? 100 : 50;
+        if (i == 8) expectedStart += 100;  // the rest
+        EXPECT_EQ(timeline[i].startUnit, expectedStart) << "tone " << i;
+        EXPECT_EQ(timeline[i].units(), units) << "tone " << i;
+        EXPECT_EQ(timeline[i].count, divisor) << "tone " << i;
+        EXPECT_DOUBLE_EQ(timeline[i].hertz(), 1193182.0 / divisor);
+        expectedStart += units;
+    }
+    EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
+}
+
+TEST_F(MelodyTest, WritesNothingToTheConsole) {
+    ScaleMelody();
+    EXPECT_TRUE(console().empty());
+    EXPECT_TRUE(traceLines("int ").empty());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Tone: the port conversation with the timer and port 61h, and the waits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "simulated_pc_fixture.h"
+
+namespace {
+
+std::string Byte(unsigned value) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+// The lines one sounding tone writes to the trace.
+std::vector<std::string> ToneLines(unsigned divisor, unsigned port61, unsigned units,
+                                   unsigned clockAfter) {
+    return {
+        "out 43h B6",
+        "out 42h " + Byte(divisor),
+        "out 42h " + Byte(divisor >> 8),
+        "in  61h " + Byte(port61),
+        "out 61h " + Byte(port61 | 3),
+        "wait " + std::to_string(units) + (units == 1 ? " unit" : " units") + " (clock " +
+            std::to_string(clockAfter) + ")",
+        "out 61h " + Byte(port61),
+    };
+}
+
+using ToneTest = SimulatedPcTest;
+
+TEST_F(ToneTest, OneToneProgramsTheTimerAndGatesTheSpeaker) {
+    Tone(523, 100);
+    EXPECT_EQ(traceLines(), ToneLines(2544, 0x30, 100, 100));
+    const auto timeline = pc_.speakerTimeline();
+    ASSERT_EQ(timeline.size(), 1u);
+    EXPECT_EQ(timeline[0].startUnit, 0u);
+    EXPECT_EQ(timeline[0].endUnit, 100u);
+    EXPECT_EQ(timeline[0].count, 2544u);
+    EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
+}
+
+struct DivisorCase {
+    Word frequency;
+    unsigned divisor;
+};
+
+class ToneDivisor : public ToneTest, public ::testing::WithParamInterface<DivisorCase> {};
+
+TEST_P(ToneDivisor, IsTheQuotientOfTheProgramsDividend) {
+    Tone(GetParam().frequency, 1);
+    EXPECT_EQ(traceLines(), ToneLines(GetParam().divisor, 0x30, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToneDivisor,
+    ::testing::Values(DivisorCase{10, 63380}, DivisorCase{-5, 63380},
+                      DivisorCase{static_cast<Word>(40000), 63380}, DivisorCase{1, 63380},
+                      DivisorCase{21, 63380}, DivisorCase{22, 60500}, DivisorCase{523, 2544},
+                      DivisorCase{587, 2267}, DivisorCase{659, 2019}, DivisorCase{698, 1906},
+                      DivisorCase{784, 1697}, DivisorCase{880, 1512}, DivisorCase{988, 1347},
+                      DivisorCase{1046, 1272}, DivisorCase{32767, 40}));
+
+TEST_F(ToneTest, DurationZeroDoesNothingAtAll) {
+    Tone(440, 0);
+    Tone(0, 0);
+    Tone(-1, 0);
+    EXPECT_TRUE(traceLines().empty());
+    EXPECT_EQ(pc_.clock().now(), 0u);
+}
+
+TEST_F(ToneTest, FrequencyZeroOnlyWaits) {
+    Tone(0, 100);
+    EXPECT_EQ(traceLines(), std::vector<std::string>{"wait 100 units (clock 100)"});
+    EXPECT_TRUE(pc_.speakerTimeline().empty());
+}
+
+TEST_F(ToneTest, DurationIsCountedUnsigned) {
+    Tone(0, -1);
+    EXPECT_EQ(pc_.clock().now(), 65535u);
+}
+
+class ToneWithSpeakerBitsSet : public SimulatedPcTest {
+protected:
+    ToneWithSpeakerBitsSet() : SimulatedPcTest(sim::Config{.port61AtStart = 0x33}) {}
+};
+
+TEST_F(ToneWithSpeakerBitsSet, PutsBackWhatItFound) {
+    Tone(880, 2);
+    EXPECT_EQ(traceLines(), ToneLines(1512, 0x33, 2, 2));
+    EXPECT_EQ(pc_.speaker().readPort61(), 0x33);
+}
+
+}  // namespace
