@@ -1,0 +1,68 @@
+// Decoding of the fuzzer's input; see call_stream.h for the layout.
+#include "call_stream.h"
+
+namespace fuzz {
+
+namespace {
+
+constexpr uint8_t MonochromeFlag = 0x01;
+constexpr uint8_t StartModeFlag = 0x02;
+constexpr uint8_t TraceFlag = 0x04;
+constexpr uint8_t RoutineBits = 0x3F;
+constexpr uint8_t WholeDurationFlags = 0xC0;
+constexpr uint16_t QuickDurations = 64;
+
+constexpr std::array<const char*, RoutineCount> RoutineNames = {
+    "SetMode", "GetMode", "GetCursor", "MemorySize", "SeedRandom", "Random", "Plot", "ReadDot", "Tone",
+};
+
+constexpr std::array<int, RoutineCount> ArgumentCounts = {1, 0, 1, 0, 1, 0, 3, 2, 2};
+
+int ArgumentCount(Routine routine) { return ArgumentCounts[static_cast<std::size_t>(routine)]; }
+
+}  // namespace
+
+std::string Describe(const Call& call) {
+    std::string text = RoutineNames[static_cast<std::size_t>(call.routine)];
+    text += '(';
+    for (int i = 0; i < ArgumentCount(call.routine); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(call.arguments[static_cast<std::size_t>(i)]);
+    }
+    return text + ')';
+}
+
+uint8_t CallStream::byte() { return position_ < size_ ? data_[position_++] : 0; }
+
+Word CallStream::word() {
+    const uint8_t low = byte();
+    const uint8_t high = byte();
+    return static_cast<Word>(low | (high << 8));
+}
+
+MachineChoice CallStream::machine() {
+    const uint8_t flags = byte();
+    const uint8_t startMode = byte();
+    MachineChoice choice;
+    choice.config.adapter = (flags & MonochromeFlag) ? sim::Adapter::Monochrome : sim::Adapter::Color;
+    if (flags & StartModeFlag) choice.config.initialMode = startMode;
+    choice.config.memoryKb = static_cast<uint16_t>(Unsigned(word()));
+    choice.config.port61AtStart = byte();
+    choice.config.pacing = sim::Pacing::None;
+    choice.traced = (flags & TraceFlag) != 0;
+    return choice;
+}
+
+std::optional<Call> CallStream::next() {
+    if (position_ >= size_) return std::nullopt;
+    const uint8_t selector = byte();
+    Call call;
+    call.routine = static_cast<Routine>((selector & RoutineBits) % RoutineCount);
+    for (int i = 0; i < ArgumentCount(call.routine); ++i) call.arguments[static_cast<std::size_t>(i)] = word();
+    if (call.routine == Routine::Tone && (selector & WholeDurationFlags) != WholeDurationFlags) {
+        call.arguments[1] = static_cast<Word>(Unsigned(call.arguments[1]) % QuickDurations);
+    }
+    return call;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,62 @@
+// How the fuzzer's input becomes a simulated PC and a sequence of calls of
+// the routine set. Bytes past the end of the input read as 0.
+//
+// Layout: a machine header, then calls until the input ends.
+//   byte 0     bit 0: monochrome adapter; bit 1: start mode given;
+//              bit 2: trace every call (to memory)
+//   byte 1     start mode (used when bit 1 of byte 0 is set)
+//   bytes 2-3  memory size in KB, low byte first
+//   byte 4     port 61h at start
+//   call       routine byte ((byte & 3Fh) mod 9 selects the routine), then
+//              one little-endian Word per argument. Tone's duration is
+//              taken whole only when bits 6 and 7 of the routine byte are
+//              both set, else modulo 64, so that most inputs stay quick.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "machine/machine.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace fuzz {
+
+enum class Routine : uint8_t {
+    SetMode, GetMode, GetCursor, MemorySize, SeedRandom, Random, Plot, ReadDot, Tone,
+};
+constexpr int RoutineCount = 9;
+
+struct Call {
+    Routine routine = Routine::GetMode;
+    std::array<Word, 3> arguments{};
+};
+
+// "Plot(5, -1, 3)", for reports.
+std::string Describe(const Call& call);
+
+struct MachineChoice {
+    sim::Config config;
+    bool traced = false;
+};
+
+class CallStream {
+public:
+    CallStream(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    // Read first, once.
+    MachineChoice machine();
+    std::optional<Call> next();
+
+private:
+    uint8_t byte();
+    Word word();
+
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace fuzz
