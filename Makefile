@@ -3,7 +3,7 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all host run test deps dos clean bench-demo
+.PHONY: all host run test deps dos clean bench-demo fuzz bench
 
 all: host
 
@@ -22,12 +22,14 @@ dos:
 	@$(call CMAKE_BUILD,$(BUILD)/dos)
 
 # Everything, twice: a plain build, then AddressSanitizer and
-# UndefinedBehaviorSanitizer. Any failure stops here with a non-zero status.
+# UndefinedBehaviorSanitizer; then a short run of the fuzzer. Any failure
+# stops here with a non-zero status.
 test: deps dos host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD)/asan)
 	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS)
+	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
@@ -35,3 +37,14 @@ clean:
 # How long the real-time demonstration takes, against its expected 13.00 s.
 bench-demo:
 	@bash bench/demo_wall_time.sh
+
+# The routine-set fuzzer (clang, ASan, UBSan): a short run is part of test;
+# this one runs longer and keeps its working corpus in build/fuzz/corpus.
+FUZZ_SECONDS ?= 300
+FUZZ_TEST_SECONDS ?= 30
+fuzz: deps
+	@WORK_CORPUS=$(CURDIR)/$(BUILD)/fuzz/corpus bash fuzz/run_fuzzer.sh $(FUZZ_SECONDS)
+
+# Builds everything and writes the benchmark table to bench/RESULTS.md.
+bench: deps
+	@bash bench/run_benchmarks.sh
