@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds everything, measures, prints one table and writes it with the date
+# and the processor to bench/RESULTS.md. A figure whose piece is missing is
+# reported as "not available" with the reason.
+#   PCSIM_RUNS, DOSBOX_RUNS: runs behind each median (default 9 and 5).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+pcsim_runs=${PCSIM_RUNS:-9}
+dosbox_runs=${DOSBOX_RUNS:-5}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+rows=()
+row() { rows+=("| $1 | $2 |"); }
+unavailable() { row "$1" "not available: $2"; }
+
+# Seconds that COMMAND... takes, to the millisecond.
+elapsed() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || return 1
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+build() {
+    echo "bench: building the host programs, DEMO.COM and the microbenchmarks" >&2
+    make --no-print-directory host >"$scratch/host.log" 2>&1 || { cat "$scratch/host.log" >&2; exit 1; }
+    make --no-print-directory dos >"$scratch/dos.log" 2>&1 || dos_failure=$(tail -n 1 "$scratch/dos.log")
+    cmake -S bench -B build/h-bench -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+        cmake --build build/h-bench --parallel "$(nproc)" >"$scratch/bench.log" 2>&1 ||
+        { cat "$scratch/bench.log" >&2; exit 1; }
+}
+
+demo_com_size() {
+    if [ -f build/dos/DEMO.COM ]; then
+        row "DEMO.COM size" "$(stat -c %s build/dos/DEMO.COM) bytes"
+    else
+        unavailable "DEMO.COM size" "build/dos/DEMO.COM was not built (${dos_failure:-no DOS build})"
+    fi
+}
+
+pcsim_fast_once() { elapsed ./build/pcsim --fast; }
+
+# One headless DOSBox run of DEMO.COM in a folder of its own; fails unless
+# the report reached OUT.TXT.
+dosbox_once() {
+    local folder
+    folder=$(mktemp -d -p "$scratch")
+    cp build/dos/DEMO.COM "$folder/"
+    cat >"$folder/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=cga
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$folder"
+c:
+DEMO.COM > OUT.TXT
+exit
+CONF
+    local seconds
+    seconds=$(HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        elapsed timeout 120 dosbox -conf "$folder/dosbox.conf") || return 1
+    grep -q "Simulating a dice:" "$folder/OUT.TXT" 2>/dev/null || return 1
+    echo "$seconds"
+}
+
+# Median of RUNS runs of FUNCTION; fails if any run fails.
+median_of() {
+    local runs=$1 function=$2 times=()
+    for _ in $(seq "$runs"); do times+=("$($function)") || return 1; done
+    printf '%s\n' "${times[@]}" | median
+}
+
+whole_runs() {
+    local pcsim dosbox
+    if pcsim=$(median_of "$pcsim_runs" pcsim_fast_once); then
+        row "Whole run, \`pcsim --fast\` (median of $pcsim_runs)" "$(printf '%.4f s' "$pcsim")"
+    else
+        unavailable "Whole run, \`pcsim --fast\`" "build/pcsim --fast failed"
+        pcsim=""
+    fi
+    if ! [ -f build/dos/DEMO.COM ]; then
+        unavailable "Whole run, DOSBox running DEMO.COM" "no DEMO.COM"
+    elif ! command -v dosbox >/dev/null; then
+        unavailable "Whole run, DOSBox running DEMO.COM" "dosbox is not installed"
+    elif ! dosbox=$(median_of "$dosbox_runs" dosbox_once); then
+        unavailable "Whole run, DOSBox running DEMO.COM" "a DOSBox run failed or left no report"
+    else
+        row "Whole run, DOSBox running DEMO.COM (median of $dosbox_runs)" "$(printf '%.3f s' "$dosbox")"
+        [ -n "$pcsim" ] && row "Ratio DOSBox / \`pcsim --fast\`" \
+            "$(awk -v d="$dosbox" -v p="$pcsim" 'BEGIN { printf "%.0f", d / p }')"
+    fi
+}
+
+real_time_run() {
+    local line
+    line=$(bash bench/demo_wall_time.sh) || { unavailable "Real-time run of build/demo" "it failed"; return; }
+    # "build/demo wall time: 13.012 s (expected 13.00 s, error +0.09%)"
+    row "Real-time run of build/demo (expected 13.00 s)" \
+        "$(sed -E 's/.*: ([0-9.]+ s) \(expected [0-9.]+ s, error ([-+0-9.]+%)\)/\1, error \2/' <<<"$line")"
+}
+
+wav_figures() {
+    unavailable "WAV worst pitch error" "pcsim --wav and its analysis are not in this tree yet"
+    unavailable "WAV alias floor" "pcsim --wav and its analysis are not in this tree yet"
+}
+
+microbenchmarks() {
+    local csv
+    csv=$(./build/h-bench/routine_benchmarks --benchmark_format=csv --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true 2>/dev/null) || {
+        unavailable "Routine set on the simulated PC" "the microbenchmarks failed"; return; }
+    per_call() { awk -F, -v n="\"$1_median\"" '$1 == n { printf "%.2f %s", $4, $5 }' <<<"$csv"; }
+    row "\`Plot\` per call, simulated PC (point on screen)" "$(per_call PlotOnScreen)"
+    row "\`Plot\` per call, simulated PC (point clipped)" "$(per_call PlotClipped)"
+    row "\`Random\` per call, simulated PC" "$(per_call RandomValue)"
+}
+
+processor() {
+    local model
+    model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+    echo "${model:-unknown}, $(nproc) logical processors"
+}
+
+build
+demo_com_size
+whole_runs
+real_time_run
+wav_figures
+microbenchmarks
+
+table=$(printf '| Measure | Result |\n|---|---|\n'; printf '%s\n' "${rows[@]}")
+echo "$table"
+{
+    echo "# Benchmark results"
+    echo
+    echo "Measured by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'); processor: $(processor)."
+    echo
+    echo "$table"
+} >bench/RESULTS.md
+echo "bench: written to bench/RESULTS.md" >&2
