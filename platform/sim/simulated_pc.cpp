@@ -56,6 +56,7 @@ bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {
 bool SimulatedPc::dosServices(pc::Registers& regs) {
     if (regs.ah() != pc::DosCharacterOutput) return false;
     console_->put(regs.dl());
+    teletype_.write(regs.dl());
     regs.setAl(regs.dl());  // DOS hands back the character written
     return true;
 }

@@ -12,6 +12,7 @@
 #include "console_sink.h"
 #include "platform/pc.h"
 #include "speaker.h"
+#include "teletype.h"
 #include "trace.h"
 #include "video_adapter.h"
 #include "virtual_clock.h"
@@ -67,6 +68,7 @@ private:
 
     Config config_;
     VideoAdapter video_;
+    Teletype teletype_{video_};  // the console also appears on the display
     Speaker speaker_;
     VirtualClock clock_;
     StandardOutputSink standardOutput_;

@@ -100,12 +100,20 @@ uint8_t VideoAdapter::readPixel(int16_t column, int16_t row) const {
 }
 
 uint8_t& VideoAdapter::textCell(uint8_t page, int row, int column, int byte) {
+    return memory_[textOffset(page, row, column, byte)];
+}
+
+uint8_t VideoAdapter::textCell(uint8_t page, int row, int column, int byte) const {
+    return memory_[textOffset(page, row, column, byte)];
+}
+
+std::size_t VideoAdapter::textOffset(uint8_t page, int row, int column, int byte) const {
     const int pageBytes = adapter_ == Adapter::Monochrome ? MonochromeMemoryBytes
                           : columns_ == 40                 ? 0x800
                                                            : 0x1000;
     const int pages = static_cast<int>(memory_.size()) / pageBytes;
     const int offset = (page % pages) * pageBytes + (row * columns_ + column) * 2 + byte;
-    return memory_[offset % memory_.size()];
+    return static_cast<std::size_t>(offset) % memory_.size();
 }
 
 }  // namespace sim

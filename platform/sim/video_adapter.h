@@ -49,6 +49,7 @@ public:
 
     // Text cells (character, attribute) of a page in a text mode.
     uint8_t& textCell(uint8_t page, int row, int column, int byte);
+    uint8_t textCell(uint8_t page, int row, int column, int byte) const;
 
     bool isGraphicsMode() const;
     int pixelsPerRow() const;  // 320 or 640 in graphics modes, 0 otherwise
@@ -59,6 +60,7 @@ public:
 private:
     void clearScreen();
     int pixelOffset(int column, int row) const;
+    std::size_t textOffset(uint8_t page, int row, int column, int byte) const;
 
     Adapter adapter_;
     uint8_t mode_;
