@@ -2,9 +2,48 @@
 // command line. Standard output carries the report alone.
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "demo/demo.h"
+#include "live_speaker.h"
+#include "output_file.h"
 #include "pcsim_options.h"
+#include "png_picture.h"
+#include "speaker_recording.h"
+#include "wav_file.h"
+
+namespace {
+
+// Opens the file now, so that a bad path stops pcsim before the run.
+bool Prepare(const std::optional<std::string>& path, const char* what, std::unique_ptr<tools::OutputFile>& file) {
+    if (!path) return true;
+    auto created = tools::OutputFile::create(*path);
+    if (auto* reason = std::get_if<std::string>(&created)) {
+        std::cerr << "pcsim: cannot write " << what << " '" << *path << "': " << *reason << '\n';
+        return false;
+    }
+    file = std::move(std::get<std::unique_ptr<tools::OutputFile>>(created));
+    return true;
+}
+
+bool Finish(tools::OutputFile& file, const char* what, const std::string& writeError) {
+    const std::string reason = writeError.empty() ? file.commit() : writeError;
+    if (reason.empty()) return true;
+    std::cerr << "pcsim: writing " << what << " '" << file.path() << "' failed: " << reason << '\n';
+    return false;
+}
+
+bool WriteScreen(const sim::SimulatedPc& pc, int scale, tools::OutputFile& file) {
+    const tools::Picture picture = tools::Enlarge(tools::CaptureScreen(pc.video()), scale);
+    return Finish(file, "the screen picture", tools::WritePng(picture, file));
+}
+
+bool WriteSound(const sim::SimulatedPc& pc, tools::OutputFile& file) {
+    const auto samples = tools::RecordSpeaker(pc.speakerTimeline(), pc.clock().now());
+    return Finish(file, "the sound", tools::WriteWav(samples, tools::SampleRate, file));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto parsed = pcsim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -26,17 +65,39 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::unique_ptr<tools::OutputFile> screenFile;
+    std::unique_ptr<tools::OutputFile> soundFile;
+    if (!Prepare(options.screenPath, "the screen picture", screenFile) ||
+        !Prepare(options.wavPath, "the sound", soundFile)) {
+        return 1;
+    }
 
     sim::SimulatedPc pc(options.machine);
+    std::unique_ptr<tools::LiveSpeaker> live;
+    if (options.sound && options.machine.pacing == sim::Pacing::RealTime) {
+        std::string reason;
+        live = tools::LiveSpeaker::open(reason);
+        if (live) {
+            live->listenTo(pc.speaker());
+            live->start();
+        } else {
+            std::cerr << "pcsim: no sound (" << reason << ")\n";
+        }
+    }
     if (traceFile.is_open()) pc.startTrace(traceFile);
     {
         sim::CurrentPc installed(pc);
         RunDemonstration();
     }
     pc.stopTrace();
+    if (live) live->finish(pc.clock().now());
+
+    bool written = true;
     if (traceFile.is_open() && !traceFile) {
         std::cerr << "pcsim: writing the trace file '" << *options.tracePath << "' failed\n";
-        return 1;
+        written = false;
     }
-    return 0;
+    if (screenFile) written = WriteScreen(pc, options.screenScale, *screenFile) && written;
+    if (soundFile) written = WriteSound(pc, *soundFile) && written;
+    return written ? 0 : 1;
 }

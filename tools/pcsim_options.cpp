@@ -9,6 +9,8 @@ namespace pcsim {
 
 namespace {
 
+constexpr unsigned long MaxScale = 16;
+
 // Decimal, or hexadecimal written 0x87 or 87h.
 std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long limit) {
     if (text.empty()) return std::nullopt;
@@ -43,7 +45,11 @@ const char* UsageText() {
            "  --initial-mode N      video mode reported before the first mode set, 0 to 255,\n"
            "                        decimal or hex as 0x87 or 87h (default 3, or 7 on mono)\n"
            "  --trace FILE          write every firmware call and port access to FILE\n"
-           "  --fast                delay units take no real time\n"
+           "  --screen FILE.png     write a picture of the display as the run ends\n"
+           "  --scale N             enlarge the picture N times, 1 to 16 (default 2)\n"
+           "  --wav FILE.wav        write the speaker's sound (48 kHz, 16-bit mono)\n"
+           "  --no-sound            do not play the speaker while the run goes on\n"
+           "  --fast                delay units take no real time (and play no sound)\n"
            "  --help                show this help\n";
 }
 
@@ -83,6 +89,21 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             const auto path = value();
             if (!path || path->empty()) return OptionError{"pcsim: --trace needs a file name"};
             options.tracePath = *path;
+        } else if (option == "--screen") {
+            const auto path = value();
+            if (!path || path->empty()) return OptionError{"pcsim: --screen needs a file name"};
+            options.screenPath = *path;
+        } else if (option == "--scale") {
+            const auto text = value();
+            const auto scale = text ? ParseNumber(*text, MaxScale) : std::nullopt;
+            if (!scale || *scale < 1) return OptionError{"pcsim: --scale needs a whole number from 1 to 16"};
+            options.screenScale = static_cast<int>(*scale);
+        } else if (option == "--wav") {
+            const auto path = value();
+            if (!path || path->empty()) return OptionError{"pcsim: --wav needs a file name"};
+            options.wavPath = *path;
+        } else if (option == "--no-sound") {
+            options.sound = false;
         } else {
             return OptionError{"pcsim: unknown option '" + option + "' (see pcsim --help)"};
         }

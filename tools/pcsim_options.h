@@ -13,6 +13,10 @@ namespace pcsim {
 struct Options {
     sim::Config machine;
     std::optional<std::string> tracePath;
+    std::optional<std::string> screenPath;  // PNG of the display at the end
+    int screenScale = 2;
+    std::optional<std::string> wavPath;  // the speaker, as a WAV file
+    bool sound = true;                   // play the speaker live (real time only)
     bool help = false;
 };
 

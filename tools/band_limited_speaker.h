@@ -1,0 +1,67 @@
+// The PC speaker as 48 kHz audio. Every edge of timer counter 2's output is
+// placed at its exact time as a band-limited step (an integrated
+// Kaiser-windowed sinc), so the square wave carries no harmonics past the
+// Nyquist frequency to fold back, and each pitch is the input clock over
+// the count, to the tick.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+
+namespace tools {
+
+constexpr int SampleRate = 48000;
+constexpr int SamplesPerUnit = SampleRate / 100;  // a delay unit is 10 ms
+
+// What timer counter 2 drives the speaker with while its gate is open.
+struct SpeakerTone {
+    uint32_t count = 0;        // input-clock ticks per period (65536 for 0)
+    uint8_t countingMode = 3;  // 3 square wave, 2 rate generator
+};
+
+class BandLimitedSpeaker {
+public:
+    // The steps are centred in the kernel, so the output lags this far.
+    static constexpr int KernelLength = 64;
+    static constexpr int Latency = KernelLength / 2;
+    // Output level of the speaker cone when pushed out, and pulled in.
+    static constexpr double Amplitude = 0.3;
+
+    // From position (in samples) on, the speaker sounds tone, or is silent.
+    // Changes come in order; one before the next sample to render takes
+    // effect at that sample.
+    void sound(int64_t position, const SpeakerTone& tone);
+    void silence(int64_t position);
+
+    // The next samples, in -1..1.
+    void render(std::span<double> out);
+    int64_t position() const { return position_; }
+
+private:
+    struct Change {
+        int64_t position;
+        bool sounding;
+        SpeakerTone tone;
+    };
+
+    void apply(const Change& change);
+    void startNextPhase();
+    void step(double time, double level);
+    double nextEdgeTime() const;
+
+    std::deque<Change> pending_;
+    int64_t position_ = 0;  // the next sample to render
+    double level_ = 0.0;
+    double correction_[KernelLength] = {};  // ring: what the steps still owe
+
+    bool sounding_ = false;
+    bool periodic_ = false;
+    int64_t toneStart_ = 0;
+    uint64_t highTicks_ = 0;
+    uint64_t lowTicks_ = 0;
+    uint64_t edgeTick_ = 0;  // ticks from the tone's start to its next edge
+    bool nextEdgeFalls_ = true;
+};
+
+}  // namespace tools

@@ -1,0 +1,18 @@
+// Pictures as PNG files, through libpng.
+#pragma once
+
+#include <string>
+
+#include "output_file.h"
+#include "screen_picture.h"
+
+namespace tools {
+
+// Writes the picture into the file's stream; an empty string on success,
+// else libpng's reason. The file is not committed here.
+std::string WritePng(const Picture& picture, OutputFile& file);
+
+// Reads an 8-bit RGB(A) PNG back, for checks; empty picture on failure.
+Picture ReadPng(const std::string& path);
+
+}  // namespace tools

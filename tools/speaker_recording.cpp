@@ -1,0 +1,39 @@
+// Rendering runs once over the whole run, so samples are exactly those of
+// a live playback with the same speaker.
+#include "speaker_recording.h"
+
+#include <cmath>
+
+namespace tools {
+
+void Schedule(const std::vector<sim::ToneSegment>& timeline, int64_t offset, BandLimitedSpeaker& speaker) {
+    for (const sim::ToneSegment& segment : timeline) {
+        const auto at = [&](uint64_t unit) { return static_cast<int64_t>(unit) * SamplesPerUnit + offset; };
+        speaker.sound(at(segment.startUnit), SpeakerTone{segment.count, segment.countingMode});
+        speaker.silence(at(segment.endUnit));
+    }
+}
+
+std::vector<int16_t> RecordSpeaker(const std::vector<sim::ToneSegment>& timeline, uint64_t endUnit) {
+    BandLimitedSpeaker speaker;
+    Schedule(timeline, 0, speaker);
+    const std::size_t length = static_cast<std::size_t>(endUnit) * SamplesPerUnit;
+    std::vector<double> samples(length + BandLimitedSpeaker::Latency);
+    speaker.render(samples);
+    std::vector<int16_t> pcm(length);
+    ToPcm16(std::span<const double>(samples).subspan(BandLimitedSpeaker::Latency), pcm);
+    return pcm;
+}
+
+int16_t ToPcm16(double sample) {
+    const double scaled = std::round(sample * 32767.0);
+    if (scaled > 32767.0) return 32767;
+    if (scaled < -32768.0) return -32768;
+    return static_cast<int16_t>(scaled);
+}
+
+void ToPcm16(std::span<const double> samples, std::span<int16_t> out) {
+    for (std::size_t i = 0; i < samples.size() && i < out.size(); ++i) out[i] = ToPcm16(samples[i]);
+}
+
+}  // namespace tools
