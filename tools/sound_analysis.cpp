@@ -28,7 +28,9 @@ struct Edge {
 };
 
 constexpr double SilentSeconds = 0.001;    // a millisecond at rest ends a sound
-constexpr double PeriodTolerance = 0.1;    // samples between falls of one tone
+// Falls of one tone are a period apart to within this many samples: wide
+// enough for a wave switched at whole samples, narrow against the next tone.
+constexpr double PeriodTolerance = 1.5;
 constexpr int GuardBins = 6;               // about each harmonic, window main lobe and margin
 constexpr std::size_t LargestWindow = 1 << 14;
 constexpr std::size_t SmallestWindow = 1 << 10;
@@ -125,27 +127,27 @@ struct ToneEdges {
     std::vector<double> rises;  // those after the first fall
 };
 
-// Falls one period apart belong to one tone; the periods are exact counts
-// of timer ticks, so within a tone they differ only by the ringing of the
-// neighbouring steps.
+// Falls one period apart belong to one tone, the period being the mean
+// of the tone's intervals so far.
 std::vector<ToneEdges> SplitTones(const std::vector<Edge>& sound) {
     std::vector<ToneEdges> tones;
-    double period = 0.0;
     for (const Edge& edge : sound) {
         if (edge.to == Level::Out) {
             if (!tones.empty()) tones.back().rises.push_back(edge.time);
             continue;
         }
         if (edge.to != Level::In) continue;
-        const bool continues = !tones.empty() &&
-                               (tones.back().falls.size() == 1 ||
-                                std::abs(edge.time - tones.back().falls.back() - period) < PeriodTolerance);
-        if (!continues) {
-            tones.push_back(ToneEdges{{edge.time}, {}});
-            continue;
+        bool continues = !tones.empty();
+        if (continues && tones.back().falls.size() >= 2) {
+            const std::vector<double>& falls = tones.back().falls;
+            const double period = (falls.back() - falls.front()) / static_cast<double>(falls.size() - 1);
+            continues = std::abs(edge.time - falls.back() - period) < PeriodTolerance;
         }
-        if (tones.back().falls.size() == 1) period = edge.time - tones.back().falls.back();
-        tones.back().falls.push_back(edge.time);
+        if (continues) {
+            tones.back().falls.push_back(edge.time);
+        } else {
+            tones.push_back(ToneEdges{{edge.time}, {}});
+        }
     }
     // A fragment too short to measure (a fall or two) belongs to no tone.
     std::erase_if(tones, [](const ToneEdges& tone) { return tone.falls.size() < 3; });
@@ -246,7 +248,9 @@ Stretch MeasureTone(const std::vector<double>& samples, int sampleRate, const To
     Stretch stretch;
     stretch.startSeconds = start / rate;
     stretch.lengthSeconds = (end - start) / rate;
-    stretch.hertz = rate / FittedPeriod(tone.falls);
+    const double period = FittedPeriod(tone.falls);
+    stretch.hertz = rate / period;
+    stretch.dutyCycle = HighTime(tone) / period;
     const double clock = pc::TimerInputClockHz;
     stretch.divisor = static_cast<uint32_t>(std::lround(clock / stretch.hertz));
     stretch.pitchErrorHz = std::abs(stretch.hertz - clock / stretch.divisor);

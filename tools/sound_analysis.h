@@ -18,6 +18,7 @@ struct Stretch {
     double hertz = 0.0;
     uint32_t divisor = 0;        // the timer count whose pitch is nearest
     double pitchErrorHz = 0.0;   // against 1,193,182 / divisor
+    double dutyCycle = 0.0;      // the part of each period spent pushed out
     double aliasFloorDb = 0.0;   // energy between harmonics over the fundamental's
 };
 

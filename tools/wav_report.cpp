@@ -12,8 +12,8 @@ void PrintStretch(const tools::Stretch& stretch, int number) {
     std::printf("%s %d start_ms %.3f length_ms %.3f", stretch.rest ? "rest" : "tone", number,
                 stretch.startSeconds * 1000.0, stretch.lengthSeconds * 1000.0);
     if (!stretch.rest) {
-        std::printf(" hz %.4f divisor %u pitch_error_hz %.5f alias_floor_db %.1f", stretch.hertz, stretch.divisor,
-                    stretch.pitchErrorHz, stretch.aliasFloorDb);
+        std::printf(" hz %.4f divisor %u pitch_error_hz %.5f duty %.5f alias_floor_db %.1f", stretch.hertz,
+                    stretch.divisor, stretch.pitchErrorHz, stretch.dutyCycle, stretch.aliasFloorDb);
     }
     std::printf("\n");
 }
