@@ -42,12 +42,17 @@ protected:
         pc_.startTrace(trace_);
     }
 
+private:
+    // Declared before the machine so that they outlive it: it flushes its
+    // trace into trace_ when it ends.
+    sim::CollectingSink console_;
+    std::ostringstream trace_;
+
+protected:
     sim::SimulatedPc pc_;
 
 private:
     sim::CurrentPc installed_;
-    sim::CollectingSink console_;
-    std::ostringstream trace_;
 };
 
 // The same with the monochrome adapter.
