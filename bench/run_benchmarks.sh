@@ -108,9 +108,20 @@ real_time_run() {
         "$(sed -E 's/.*: ([0-9.]+ s) \(expected [0-9.]+ s, error ([-+0-9.]+%)\)/\1, error \2/' <<<"$line")"
 }
 
+# The melody as pcsim --wav records it, measured by build/wav_report.
 wav_figures() {
-    unavailable "WAV worst pitch error" "pcsim --wav and its analysis are not in this tree yet"
-    unavailable "WAV alias floor" "pcsim --wav and its analysis are not in this tree yet"
+    local wav=$scratch/demo.wav report
+    if ! ./build/pcsim --fast --wav "$wav" >/dev/null 2>"$scratch/wav.log"; then
+        unavailable "WAV of the melody" "pcsim --wav failed: $(head -n 1 "$scratch/wav.log")"
+        return
+    fi
+    if ! report=$(./build/wav_report "$wav" 2>&1); then
+        unavailable "WAV of the melody" "wav_report failed: $(head -n 1 <<<"$report")"
+        return
+    fi
+    figure() { awk -v k="$1" '$1 == k { print $2 }' <<<"$report"; }
+    row "WAV worst pitch error" "$(figure worst_pitch_error_hz) Hz"
+    row "WAV alias floor" "$(figure alias_floor_db) dB"
 }
 
 microbenchmarks() {
