@@ -82,7 +82,7 @@ median_of() {
 whole_runs() {
     local pcsim dosbox
     if pcsim=$(median_of "$pcsim_runs" pcsim_fast_once); then
-        row "Whole run, \`pcsim --fast\` (median of $pcsim_runs)" "$(printf '%.4f s' "$pcsim")"
+        row "Whole run, \`pcsim --fast\` (median of $pcsim_runs)" "$(awk -v p="$pcsim" 'BEGIN { printf "%.1f ms", p * 1000 }')"
     else
         unavailable "Whole run, \`pcsim --fast\`" "build/pcsim --fast failed"
         pcsim=""
@@ -96,7 +96,7 @@ whole_runs() {
     else
         row "Whole run, DOSBox running DEMO.COM (median of $dosbox_runs)" "$(printf '%.3f s' "$dosbox")"
         [ -n "$pcsim" ] && row "Ratio DOSBox / \`pcsim --fast\`" \
-            "$(awk -v d="$dosbox" -v p="$pcsim" 'BEGIN { printf "%.0f", d / p }')"
+            "$(awk -v d="$dosbox" -v p="$pcsim" 'BEGIN { printf "%.0f×", d / p }')"
     fi
 }
 
