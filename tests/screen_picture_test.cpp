@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "demo/demo.h"
 #include "platform/sim/font8x8.h"
@@ -120,7 +121,7 @@ class ScreenPngTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("screen_png_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  ("screen_png_test_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);

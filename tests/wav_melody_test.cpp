@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -48,8 +49,7 @@ class WavMelodyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("wav_melody_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                   std::to_string(::getpid()));
+                  ("wav_melody_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         status_ = Run("--wav " + Wav());
     }
