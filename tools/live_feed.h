@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "band_limited_speaker.h"
 #include "platform/sim/speaker.h"

@@ -48,8 +48,8 @@ const char* UsageText() {
            "  --screen FILE.png     write a picture of the display as the run ends\n"
            "  --scale N             enlarge the picture N times, 1 to 16 (default 2)\n"
            "  --wav FILE.wav        write the speaker's sound (48 kHz, 16-bit mono)\n"
-           "  --no-sound            do not play the speaker while the run goes on\n"
-           "  --fast                delay units take no real time (and play no sound)\n"
+           "  --no-sound            do not play the speaker live (--fast never does)\n"
+           "  --fast                delay units take no real time\n"
            "  --help                show this help\n";
 }
 

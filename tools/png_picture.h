@@ -12,7 +12,7 @@ namespace tools {
 // else libpng's reason. The file is not committed here.
 std::string WritePng(const Picture& picture, OutputFile& file);
 
-// Reads an 8-bit RGB(A) PNG back, for checks; empty picture on failure.
+// Reads a PNG back as RGB, for checks; an empty picture on failure.
 Picture ReadPng(const std::string& path);
 
 }  // namespace tools
