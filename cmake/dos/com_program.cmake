@@ -1,0 +1,22 @@
+# add_com_program(<name> SOURCES <file>... [LIBRARIES <target>...] [SIZE_BUDGET <bytes>])
+#
+# Builds the DOS program <name>.COM from the .COM start-up, the sources (one
+# of them defines int main(), whose result becomes the exit status), the
+# given libraries and the machine services. The link writes <name>.map
+# beside it, and every build prints its size; with SIZE_BUDGET the link
+# fails when the program is larger.
+function(add_com_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 COM "" "SIZE_BUDGET" "SOURCES;LIBRARIES")
+    add_executable(${name} ${COM_SOURCES})
+    target_link_libraries(${name} PRIVATE com_start ${COM_LIBRARIES} machine)
+    set_target_properties(${name} PROPERTIES SUFFIX .COM)
+    target_link_options(${name} PRIVATE -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
+    if(COM_SIZE_BUDGET)
+        target_link_options(${name} PRIVATE -Wl,--defsym=ComSizeBudget=${COM_SIZE_BUDGET})
+    endif()
+    add_custom_target(${name}_size ALL
+        COMMAND ${CMAKE_COMMAND} -DCOM_FILE=$<TARGET_FILE:${name}>
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/print_size.cmake
+        DEPENDS ${name}
+        VERBATIM)
+endfunction()

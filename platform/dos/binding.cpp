@@ -1,0 +1,37 @@
+// The platform calls on a real PC: each is the instruction itself, with the
+// register block loaded before it and stored back after it.
+#include "platform/firmware.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+namespace {
+
+// Software interrupt Number with the register block in and out.
+template <uint8_t Number>
+void Interrupt(Registers& regs) {
+    asm volatile("int %4" : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx) : "i"(Number));
+}
+
+}  // namespace
+
+void videoInterrupt(Registers& regs) { Interrupt<VideoInterruptNumber>(regs); }
+void memorySizeInterrupt(Registers& regs) { Interrupt<MemorySizeInterruptNumber>(regs); }
+void dosInterrupt(Registers& regs) { Interrupt<DosInterruptNumber>(regs); }
+
+uint8_t inPort(uint16_t port) {
+    uint8_t value;
+    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void outPort(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
+
+// A count-down loop of 2801 passes, about 10 ms on the first PCs (4.77 MHz
+// 8088) and far less on anything later. It is inline assembly, so the
+// optimizer cannot see that it does nothing and remove it.
+constexpr uint16_t PassesPerDelayUnit = 2801;
+
+void delayUnit() { asm volatile("mov %0, %%cx\n0: loop 0b" : : "i"(PassesPerDelayUnit) : "cx"); }
+
+}  // namespace pc
