@@ -44,8 +44,8 @@ demo_com_size() {
 
 pcsim_fast_once() { elapsed ./build/pcsim --fast; }
 
-# One headless DOSBox run of DEMO.COM in a folder of its own; fails unless
-# the report reached OUT.TXT.
+# One headless DOSBox run of DEMO.COM in a folder of its own, as the DOSBox
+# check runs it (CGA, cycles=max); fails unless OUT.TXT holds pcsim's report.
 dosbox_once() {
     local folder
     folder=$(mktemp -d -p "$scratch")
@@ -55,10 +55,10 @@ dosbox_once() {
 output=surface
 [dosbox]
 machine=cga
+[cpu]
+cycles=max
 [mixer]
 nosound=true
-[speaker]
-pcspeaker=false
 [autoexec]
 mount c "$folder"
 c:
@@ -67,8 +67,8 @@ exit
 CONF
     local seconds
     seconds=$(HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        elapsed timeout 120 dosbox -conf "$folder/dosbox.conf") || return 1
-    grep -q "Simulating a dice:" "$folder/OUT.TXT" 2>/dev/null || return 1
+        elapsed timeout --kill-after=5 120 dosbox -conf "$folder/dosbox.conf" </dev/null) || return 1
+    cmp -s "$folder/OUT.TXT" "$scratch/pcsim.txt" || return 1
     echo "$seconds"
 }
 
@@ -87,12 +87,13 @@ whole_runs() {
         unavailable "Whole run, \`pcsim --fast\`" "build/pcsim --fast failed"
         pcsim=""
     fi
+    ./build/pcsim --fast >"$scratch/pcsim.txt" 2>/dev/null
     if ! [ -f build/dos/DEMO.COM ]; then
         unavailable "Whole run, DOSBox running DEMO.COM" "no DEMO.COM"
     elif ! command -v dosbox >/dev/null; then
         unavailable "Whole run, DOSBox running DEMO.COM" "dosbox is not installed"
     elif ! dosbox=$(median_of "$dosbox_runs" dosbox_once); then
-        unavailable "Whole run, DOSBox running DEMO.COM" "a DOSBox run failed or left no report"
+        unavailable "Whole run, DOSBox running DEMO.COM" "a DOSBox run failed or its report differs from pcsim's"
     else
         row "Whole run, DOSBox running DEMO.COM (median of $dosbox_runs)" "$(printf '%.3f s' "$dosbox")"
         [ -n "$pcsim" ] && row "Ratio DOSBox / \`pcsim --fast\`" \
