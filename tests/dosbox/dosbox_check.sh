@@ -8,7 +8,8 @@
 #
 # Both also check that DEMO.COM ends with exit status 0. Each run has its own
 # folder and configuration file, no sound, and a time limit that fails the
-# check instead of hanging. Exits 77 (skipped) when DEMO.COM is not built.
+# check instead of hanging. A DEMO.COM that is not
+# there fails the check: a DOS program not built is a DOS program not checked.
 #
 # DOSBox's Hercules card reports the colour cursor shape (scan lines 6 to 7),
 # so the monochrome report is checked line by line rather than against pcsim.
@@ -26,8 +27,8 @@ esac
 seconds=${DOSBOX_TIMEOUT_SECONDS:-60}
 
 if [ ! -f "$com" ]; then
-    echo "skipped: $com is not built (make dos builds it)"
-    exit 77
+    echo "$com is not built: run make dos (make test builds it first)"
+    exit 1
 fi
 if ! command -v dosbox >/dev/null; then
     echo "dosbox is not installed (make deps installs it)" >&2
