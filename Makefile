@@ -22,14 +22,15 @@ dos:
 	@$(call CMAKE_BUILD,$(BUILD)/dos)
 
 # Everything, twice: a plain build, then AddressSanitizer and
-# UndefinedBehaviorSanitizer; then a short run of the fuzzer. Any failure
-# stops here with a non-zero status.
+# UndefinedBehaviorSanitizer, with a short run of the fuzzer between them
+# (so that CTest's summary closes the output). Any failure stops here with a
+# non-zero status.
 test: deps dos host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
+	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD)/asan)
 	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS)
-	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
