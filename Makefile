@@ -14,7 +14,10 @@ host:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD))
 
-run: host
+# The build's progress stays off standard output, which carries the report;
+# compiler errors still reach standard error.
+run:
+	@$(MAKE) --no-print-directory host >/dev/null
 	@./$(BUILD)/demo
 
 dos:
