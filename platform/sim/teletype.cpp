@@ -13,7 +13,6 @@ constexpr uint8_t Bell = 0x07;
 constexpr uint8_t Backspace = 0x08;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t CarriageReturn = 0x0D;
-constexpr uint8_t BlankCharacter = 0x20;
 
 constexpr int CharacterByte = 0;
 constexpr int AttributeByte = 1;
@@ -103,7 +102,7 @@ void Teletype::scrollTextUp(uint8_t textPage, uint8_t blankAttribute) {
         }
     }
     for (int column = 0; column < columns; ++column) {
-        video_.textCell(textPage, Rows - 1, column, CharacterByte) = BlankCharacter;
+        video_.textCell(textPage, Rows - 1, column, CharacterByte) = VideoAdapter::BlankCharacter;
         video_.textCell(textPage, Rows - 1, column, AttributeByte) = blankAttribute;
     }
 }

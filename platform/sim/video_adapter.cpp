@@ -7,7 +7,6 @@ namespace {
 
 constexpr uint8_t MonochromeTextMode = 7;
 constexpr uint8_t HighestColorMode = 6;
-constexpr uint8_t BlankCharacter = 0x20;
 constexpr uint8_t NormalAttribute = 0x07;
 constexpr uint8_t XorColourBit = 0x80;
 

@@ -27,6 +27,7 @@ public:
     static constexpr int GraphicsRows = 200;
     static constexpr int OddRowBank = 0x2000;
     static constexpr int BytesPerGraphicsRow = 80;
+    static constexpr uint8_t BlankCharacter = 0x20;  // what a cleared text cell holds
 
     VideoAdapter(Adapter adapter, uint8_t initialMode);
 
