@@ -8,7 +8,7 @@ CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 all: host
 
 deps:
-	@bash tools/install-deps.sh
+	@bash scripts/install-deps.sh
 
 host:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

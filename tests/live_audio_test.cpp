@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "demo/demo.h"
-#include "live_speaker.h"
+#include "outputs/sound/live_speaker.h"
 #include "platform/sim/simulated_pc.h"
-#include "speaker_recording.h"
+#include "outputs/sound/speaker_recording.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "pcsim_options.h"
+#include "programs/pcsim_options.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // pcsim's options for the picture, the sound file and live sound.
 #include <gtest/gtest.h>
 
-#include "pcsim_options.h"
+#include "programs/pcsim_options.h"
 
 namespace {
 

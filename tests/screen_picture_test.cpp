@@ -10,8 +10,8 @@
 
 #include "demo/demo.h"
 #include "platform/sim/font8x8.h"
-#include "png_picture.h"
-#include "screen_picture.h"
+#include "outputs/picture/png_picture.h"
+#include "outputs/picture/screen_picture.h"
 #include "simulated_pc_fixture.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "band_limited_speaker.h"
-#include "sound_analysis.h"
-#include "speaker_recording.h"
-#include "wav_file.h"
+#include "outputs/sound/band_limited_speaker.h"
+#include "analysis/sound_analysis.h"
+#include "outputs/sound/speaker_recording.h"
+#include "outputs/sound/wav_file.h"
 
 namespace {
 

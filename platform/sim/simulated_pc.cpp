@@ -35,7 +35,7 @@ void SimulatedPc::startTrace(std::ostream& out) { trace_ = std::make_unique<Trac
 
 void SimulatedPc::stopTrace() { trace_.reset(); }
 
-void SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
+Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
     const pc::Registers in = regs;
     bool provided = false;
     switch (number) {
@@ -46,6 +46,7 @@ void SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
     }
     if (!provided) regs = in;
     if (trace_) trace_->interrupt(number, in, regs, provided);
+    return provided ? Answer::Done : Answer::NotProvided;
 }
 
 bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {

@@ -29,6 +29,10 @@ struct Config {
     Pacing pacing = Pacing::None;
 };
 
+// How the PC answered an interrupt: Refused is a service that returns with
+// the carry flag set.
+enum class Answer { NotProvided, Done, Refused };
+
 class SimulatedPc {
 public:
     explicit SimulatedPc(const Config& config = Config{});
@@ -42,8 +46,9 @@ public:
     void startTrace(std::ostream& out);
     void stopTrace();
 
-    // The PC's side of the platform calls.
-    void interrupt(uint8_t number, pc::Registers& regs);
+    // The PC's side of the platform calls. An interrupt the PC does not
+    // provide leaves the registers as they were.
+    Answer interrupt(uint8_t number, pc::Registers& regs);
     uint8_t inPort(uint16_t port);
     void outPort(uint16_t port, uint8_t value);
     void delayUnit();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo/demo.h"
-#include "live_speaker.h"
+#include "outputs/sound/live_speaker.h"
 #include "platform/sim/simulated_pc.h"
 
 int main() {

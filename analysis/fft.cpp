@@ -1,5 +1,5 @@
 // Iterative Cooley-Tukey: bit-reversed order, then butterflies.
-#include "fft.h"
+#include "analysis/fft.h"
 
 #include <cmath>
 #include <numbers>

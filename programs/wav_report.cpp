@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "sound_analysis.h"
+#include "analysis/sound_analysis.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "demo/demo.h"
-#include "live_speaker.h"
-#include "output_file.h"
-#include "pcsim_options.h"
-#include "png_picture.h"
-#include "speaker_recording.h"
-#include "wav_file.h"
+#include "outputs/sound/live_speaker.h"
+#include "outputs/file/output_file.h"
+#include "programs/pcsim_options.h"
+#include "outputs/picture/png_picture.h"
+#include "outputs/sound/speaker_recording.h"
+#include "outputs/sound/wav_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Parses pcsim's options strictly: any unknown option or bad value is an
 // error, and nothing runs.
-#include "pcsim_options.h"
+#include "programs/pcsim_options.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // libsndfile writes through the temporary file's descriptor, which stays
 // open for the commit.
-#include "wav_file.h"
+#include "outputs/sound/wav_file.h"
 
 #include <sndfile.h>
 

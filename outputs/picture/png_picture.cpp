@@ -1,5 +1,5 @@
 // libpng's simplified interface: no setjmp, and errors come back as text.
-#include "png_picture.h"
+#include "outputs/picture/png_picture.h"
 
 #include <png.h>
 

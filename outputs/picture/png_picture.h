@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "output_file.h"
-#include "screen_picture.h"
+#include "outputs/file/output_file.h"
+#include "outputs/picture/screen_picture.h"
 
 namespace tools {
 

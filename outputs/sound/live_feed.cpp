@@ -1,10 +1,10 @@
 // The speaker is shared by the two threads, so every use holds the mutex;
 // a callback renders a few hundred samples, which takes microseconds.
-#include "live_feed.h"
+#include "outputs/sound/live_feed.h"
 
 #include <chrono>
 
-#include "speaker_recording.h"
+#include "outputs/sound/speaker_recording.h"
 
 namespace tools {
 

@@ -5,7 +5,7 @@
 // falling edges one period apart; the period comes from a straight-line
 // fit over all of them, and the tone began one high phase before its
 // first fall.
-#include "sound_analysis.h"
+#include "analysis/sound_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <numbers>
 #include <optional>
 
-#include "fft.h"
+#include "analysis/fft.h"
 #include "platform/ports.h"
 
 namespace tools {

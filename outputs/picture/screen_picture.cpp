@@ -1,6 +1,6 @@
 // Colours as an RGB monitor shows them: the 16 text colours, mode 4's
 // default palette (5 differs only in red for magenta), two colours in mode 6.
-#include "screen_picture.h"
+#include "outputs/picture/screen_picture.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // SDL looks for a device, standard error is closed: some audio back ends
 // print there when they find none, and the program's own messages are its
 // only business on standard error.
-#include "live_speaker.h"
+#include "outputs/sound/live_speaker.h"
 
 #include <SDL.h>
 

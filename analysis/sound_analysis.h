@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "wav_file.h"
+#include "outputs/sound/wav_file.h"
 
 namespace tools {
 

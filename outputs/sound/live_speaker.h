@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "live_feed.h"
+#include "outputs/sound/live_feed.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 // Rendering runs once over the whole run, so samples are exactly those of
 // a live playback with the same speaker.
-#include "speaker_recording.h"
+#include "outputs/sound/speaker_recording.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "band_limited_speaker.h"
+#include "outputs/sound/band_limited_speaker.h"
 #include "platform/sim/speaker.h"
 
 namespace tools {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "output_file.h"
+#include "outputs/file/output_file.h"
 
 namespace tools {
 

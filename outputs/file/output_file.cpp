@@ -1,6 +1,6 @@
 // Temporary files are made with mkstemp in the target's own folder, so the
 // final rename never crosses a file system.
-#include "output_file.h"
+#include "outputs/file/output_file.h"
 
 #include <cerrno>
 #include <cstring>

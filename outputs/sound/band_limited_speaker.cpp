@@ -1,7 +1,7 @@
 // Each step adds its full height to the running level at once and owes the
 // difference to the band-limited step over the next KernelLength samples;
 // the owed amounts are kept in a ring indexed by sample.
-#include "band_limited_speaker.h"
+#include "outputs/sound/band_limited_speaker.h"
 
 #include <array>
 #include <cmath>

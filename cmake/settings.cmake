@@ -1,0 +1,15 @@
+# Settings every build of this project shares, the DOS one included: the
+# language, the warnings, and the seam's headers found from the project root.
+# Included by the top-level project, fuzz/ and bench/.
+get_filename_component(PCDEMO_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+add_compile_options(-Wall -Wextra -Werror)
+
+if(NOT TARGET platform_seam)
+    add_library(platform_seam INTERFACE)
+    target_include_directories(platform_seam INTERFACE ${PCDEMO_ROOT})
+endif()
