@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "run_stop.h"
+
 namespace sim {
 
 void VirtualClock::advance() {
@@ -13,6 +15,7 @@ void VirtualClock::advance() {
     }
     ++units_;
     if (pacing_ == Pacing::RealTime) std::this_thread::sleep_until(anchor_ + units_ * UnitLength);
+    ThrowIfStopRequested();
 }
 
 }  // namespace sim
