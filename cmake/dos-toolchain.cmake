@@ -18,10 +18,12 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # the stack aligned to 4 bytes only, every function and object in a section
 # of its own, and the whole program optimised for size at link time. The
 # libraries also keep ordinary code (fat objects), for a link without -flto.
+# Without partial_reg_stall g++ widens 16-bit operations to 32 bits, each of
+# which then costs a size prefix; data is aligned only as the ABI needs.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-threadsafe-statics -fno-pie -fno-pic -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer \
--ffunction-sections -fdata-sections -Oz -flto -ffat-lto-objects")
+-ffunction-sections -fdata-sections -Oz -flto -ffat-lto-objects -mtune-ctrl=partial_reg_stall -malign-data=abi")
 # Whatever the build type, the size flags above decide.
 foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
     set(CMAKE_CXX_FLAGS_${config} "" CACHE STRING "Adds nothing: the DOS flags are fixed")

@@ -13,16 +13,12 @@ constexpr Word LowestFrequency = 21;
 // pitch that sounds is about 0.897 of the one asked for.
 constexpr uint32_t DivisorDividend = 1331000;
 
-void Wait(Word duration) {
-    for (uint16_t unit = Unsigned(duration); unit != 0; --unit) pc::delayUnit();
-}
-
 }  // namespace
 
 void Tone(Word frequency, Word duration) {
     if (duration == 0) return;
     if (frequency == 0) {
-        Wait(duration);
+        pc::delay(Unsigned(duration));
         return;
     }
     if (frequency < LowestFrequency) frequency = LowestFrequency;
@@ -35,6 +31,6 @@ void Tone(Word frequency, Word duration) {
     const uint8_t held = pc::inPort(pc::SystemControlPortB);
     pc::outPort(pc::SystemControlPortB,
                 static_cast<uint8_t>(held | pc::Counter2GateBit | pc::SpeakerDataBit));
-    Wait(duration);
+    pc::delay(Unsigned(duration));
     pc::outPort(pc::SystemControlPortB, held);
 }

@@ -1,5 +1,5 @@
 // The PC as the machine services see it: firmware interrupts with their
-// registers, I/O ports and one delay unit. Which PC answers is chosen at
+// registers, I/O ports and a delay in units of 10 ms. Which PC answers is chosen at
 // link time (the real one under DOS, or the simulated one on the host).
 #pragma once
 
@@ -47,11 +47,20 @@ private:
 void videoInterrupt(Registers& regs);       // int 10h
 void memorySizeInterrupt(Registers& regs);  // int 12h
 void dosInterrupt(Registers& regs);         // int 21h (function 02h: character output)
+// int 15h; returns the carry flag, which the firmware sets when it refuses.
+bool systemInterrupt(Registers& regs);
 
 uint8_t inPort(uint16_t port);
 void outPort(uint16_t port, uint8_t value);
 
-// One unit of the speaker routine's busy wait (about 10 ms on the first PCs).
-void delayUnit();
+constexpr uint32_t MicrosecondsPerDelayUnit = 10000;
+
+// Waits units delay units and returns after them all. Common to every PC:
+// the firmware's wait (int 15h function 86h), falling back to countDownUnit
+// where the firmware refuses it.
+void delay(uint16_t units);
+// One pass of the count-down loop that every PC can run: 2801 passes of
+// `loop`, 10 ms only on the first PCs.
+void countDownUnit();
 
 }  // namespace pc

@@ -49,7 +49,9 @@ const char* UsageText() {
            "  --scale N             enlarge the picture N times, 1 to 16 (default 2)\n"
            "  --wav FILE.wav        write the speaker's sound (48 kHz, 16-bit mono)\n"
            "  --no-sound            do not play the speaker live (--fast never does)\n"
-           "  --fast                delay units take no real time\n"
+           "  --no-firmware-wait    the firmware refuses its wait (int 15h function 86h),\n"
+           "                        as on a PC/XT: delays fall back to the count-down loop\n"
+           "  --fast                waits take no real time\n"
            "  --help                show this help\n";
 }
 
@@ -102,6 +104,8 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             const auto path = value();
             if (!path || path->empty()) return OptionError{"pcsim: --wav needs a file name"};
             options.wavPath = *path;
+        } else if (option == "--no-firmware-wait") {
+            options.machine.firmwareWait = false;
         } else if (option == "--no-sound") {
             options.sound = false;
         } else {

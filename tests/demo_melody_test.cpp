@@ -26,26 +26,26 @@ TEST_F(MelodyTest, ProgramsSixteenDivisorsInScaleOrder) {
 
     const auto waits = traceLines("wait ");
     ASSERT_EQ(waits.size(), 17u);
-    EXPECT_EQ(waits[8], "wait 100 units (clock 900)");
-    EXPECT_EQ(waits[16], "wait 50 units (clock 1300)");
+    EXPECT_EQ(waits[8], "wait 1000000 us (clock 9000000 us)");
+    EXPECT_EQ(waits[16], "wait 500000 us (clock 13000000 us)");
 }
 
 TEST_F(MelodyTest, TimelineIsSixteenTonesWithOneRest) {
     ScaleMelody();
-    EXPECT_EQ(pc_.clock().now(), 1300u);
+    EXPECT_EQ(pc_.clock().now(), 13000000u);
     const auto timeline = pc_.speakerTimeline();
     ASSERT_EQ(timeline.size(), 16u);
     uint64_t expectedStart = 0;
     for (std::size_t i = 0; i < timeline.size(); ++i) {
         const bool rising = i < 8;
         const unsigned divisor = rising ? Divisors[i] : Divisors[15 - i];
-        const uint64_t units = rising ? 100 : 50;
-        if (i == 8) expectedStart += 100;  // the rest
-        EXPECT_EQ(timeline[i].startUnit, expectedStart) << "tone " << i;
-        EXPECT_EQ(timeline[i].units(), units) << "tone " << i;
+        const uint64_t length = rising ? 1000000 : 500000;
+        if (i == 8) expectedStart += 1000000;  // the rest
+        EXPECT_EQ(timeline[i].start, expectedStart) << "tone " << i;
+        EXPECT_EQ(timeline[i].length(), length) << "tone " << i;
         EXPECT_EQ(timeline[i].count, divisor) << "tone " << i;
         EXPECT_DOUBLE_EQ(timeline[i].hertz(), 1193182.0 / divisor);
-        expectedStart += units;
+        expectedStart += length;
     }
     EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
 }
@@ -53,7 +53,8 @@ TEST_F(MelodyTest, TimelineIsSixteenTonesWithOneRest) {
 TEST_F(MelodyTest, WritesNothingToTheConsole) {
     ScaleMelody();
     EXPECT_TRUE(console().empty());
-    EXPECT_TRUE(traceLines("int ").empty());
+    EXPECT_TRUE(traceLines("int 10h").empty());
+    EXPECT_TRUE(traceLines("int 21h").empty());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ std::vector<int16_t> FeedStream(std::size_t block) {
     for (std::size_t at = 0; at < stream.size(); at += block) {
         feed.render(std::span<int16_t>(stream).subspan(at, std::min(block, stream.size() - at)));
     }
-    EXPECT_EQ(*feed.sampleOfUnit(1300), static_cast<int64_t>(tools::LiveFeed::DefaultLead + MelodySamples));
+    EXPECT_EQ(*feed.sampleOf(13000000), static_cast<int64_t>(tools::LiveFeed::DefaultLead + MelodySamples));
     return stream;
 }
 
@@ -70,7 +70,7 @@ TEST(LiveFeed, PlaysTheMelodyAsTheRecordingHasIt) {
     MelodyRun melody;
     melody.run();
     // Blocks of an odd size, as a device may ask for them.
-    ExpectRecordingAfterLead(FeedStream(333), tools::RecordSpeaker(melody.pc_.speakerTimeline(), 1300));
+    ExpectRecordingAfterLead(FeedStream(333), tools::RecordSpeaker(melody.pc_.speakerTimeline(), 13000000));
 }
 
 TEST(LiveFeed, AChangeThatComesLateStartsAtOnce) {

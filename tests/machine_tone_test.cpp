@@ -13,30 +13,29 @@ std::string Byte(unsigned value) {
     return text;
 }
 
-// The lines one sounding tone writes to the trace.
-std::vector<std::string> ToneLines(unsigned divisor, unsigned port61, unsigned units,
-                                   unsigned clockAfter) {
-    return {
+// The lines one sounding tone, the first of the run, writes to the trace.
+std::vector<std::string> ToneLines(unsigned divisor, unsigned port61, unsigned units) {
+    std::vector<std::string> lines = {
         "out 43h B6",
         "out 42h " + Byte(divisor),
         "out 42h " + Byte(divisor >> 8),
         "in  61h " + Byte(port61),
         "out 61h " + Byte(port61 | 3),
-        "wait " + std::to_string(units) + (units == 1 ? " unit" : " units") + " (clock " +
-            std::to_string(clockAfter) + ")",
-        "out 61h " + Byte(port61),
     };
+    for (const std::string& line : DelayLines(units)) lines.push_back(line);
+    lines.push_back("out 61h " + Byte(port61));
+    return lines;
 }
 
 using ToneTest = SimulatedPcTest;
 
 TEST_F(ToneTest, OneToneProgramsTheTimerAndGatesTheSpeaker) {
     Tone(523, 100);
-    EXPECT_EQ(traceLines(), ToneLines(2544, 0x30, 100, 100));
+    EXPECT_EQ(traceLines(), ToneLines(2544, 0x30, 100));
     const auto timeline = pc_.speakerTimeline();
     ASSERT_EQ(timeline.size(), 1u);
-    EXPECT_EQ(timeline[0].startUnit, 0u);
-    EXPECT_EQ(timeline[0].endUnit, 100u);
+    EXPECT_EQ(timeline[0].start, 0u);
+    EXPECT_EQ(timeline[0].end, 1000000u);
     EXPECT_EQ(timeline[0].count, 2544u);
     EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
 }
@@ -50,7 +49,7 @@ class ToneDivisor : public ToneTest, public ::testing::WithParamInterface<Diviso
 
 TEST_P(ToneDivisor, IsTheQuotientOfTheProgramsDividend) {
     Tone(GetParam().frequency, 1);
-    EXPECT_EQ(traceLines(), ToneLines(GetParam().divisor, 0x30, 1, 1));
+    EXPECT_EQ(traceLines(), ToneLines(GetParam().divisor, 0x30, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,13 +71,32 @@ TEST_F(ToneTest, DurationZeroDoesNothingAtAll) {
 
 TEST_F(ToneTest, FrequencyZeroOnlyWaits) {
     Tone(0, 100);
-    EXPECT_EQ(traceLines(), std::vector<std::string>{"wait 100 units (clock 100)"});
+    EXPECT_EQ(traceLines(), DelayLines(100));
     EXPECT_TRUE(pc_.speakerTimeline().empty());
 }
 
-TEST_F(ToneTest, DurationIsCountedUnsigned) {
+TEST_F(ToneTest, DurationIsCountedUnsignedAndWaitedASecondACall) {
     Tone(0, -1);
-    EXPECT_EQ(pc_.clock().now(), 65535u);
+    EXPECT_EQ(pc_.clock().now(), 655350000u);
+    const auto waits = traceLines("int 15h");
+    ASSERT_EQ(waits.size(), 656u);  // 655 calls of 100 units, then 35
+    EXPECT_EQ(waits.front(), DelayLines(100)[0]);
+    EXPECT_EQ(waits.back(), DelayLines(35)[0]);
+}
+
+class ToneWithoutFirmwareWait : public SimulatedPcTest {
+protected:
+    ToneWithoutFirmwareWait() : SimulatedPcTest(sim::Config{.firmwareWait = false}) {}
+};
+
+TEST_F(ToneWithoutFirmwareWait, CountsDownEveryUnitWhenTheFirmwareRefuses) {
+    Tone(0, 250);
+    EXPECT_EQ(traceLines(), (std::vector<std::string>{
+                                "int 15h AX=8600 BX=0000 CX=000F DX=4240 -> AX=8600 BX=0000 CX=000F DX=4240 "
+                                "(refused: carry set)",
+                                "count-down 250 units (clock 2500000 us)",
+                            }));
+    EXPECT_EQ(pc_.clock().now(), 2500000u);
 }
 
 class ToneWithSpeakerBitsSet : public SimulatedPcTest {
@@ -88,7 +106,7 @@ protected:
 
 TEST_F(ToneWithSpeakerBitsSet, PutsBackWhatItFound) {
     Tone(880, 2);
-    EXPECT_EQ(traceLines(), ToneLines(1512, 0x33, 2, 2));
+    EXPECT_EQ(traceLines(), ToneLines(1512, 0x33, 2));
     EXPECT_EQ(pc_.speaker().readPort61(), 0x33);
 }
 

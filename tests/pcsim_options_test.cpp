@@ -20,18 +20,20 @@ TEST(PcsimOptions, DefaultsAreTheColourPcInRealTime) {
     EXPECT_EQ(options.machine.memoryKb, 640);
     EXPECT_FALSE(options.machine.initialMode);
     EXPECT_EQ(options.machine.pacing, sim::Pacing::RealTime);
+    EXPECT_TRUE(options.machine.firmwareWait);
     EXPECT_FALSE(options.tracePath);
 }
 
 TEST(PcsimOptions, AcceptsEveryOption) {
     const auto parsed = ParseOptions({"--display", "mono", "--memory", "65535", "--initial-mode",
-                                      "87h", "--trace", "t.txt", "--fast"});
+                                      "87h", "--trace", "t.txt", "--fast", "--no-firmware-wait"});
     const auto& options = std::get<Options>(parsed);
     EXPECT_EQ(options.machine.adapter, sim::Adapter::Monochrome);
     EXPECT_EQ(options.machine.memoryKb, 65535);
     EXPECT_EQ(options.machine.initialMode, 0x87);
     EXPECT_EQ(options.tracePath, "t.txt");
     EXPECT_EQ(options.machine.pacing, sim::Pacing::None);
+    EXPECT_FALSE(options.machine.firmwareWait);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "0x87"})).machine.initialMode,
               0x87);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "135"})).machine.initialMode,

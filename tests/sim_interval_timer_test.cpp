@@ -66,10 +66,10 @@ TEST(Speaker, SoundsOnlyWithGateAndDataAndACount) {
 
     const auto timeline = speaker.timeline(30);
     ASSERT_EQ(timeline.size(), 2u);
-    EXPECT_EQ(timeline[0].startUnit, 3u);
-    EXPECT_EQ(timeline[0].endUnit, 10u);
-    EXPECT_EQ(timeline[1].startUnit, 20u);
-    EXPECT_EQ(timeline[1].endUnit, 25u);
+    EXPECT_EQ(timeline[0].start, 3u);
+    EXPECT_EQ(timeline[0].end, 10u);
+    EXPECT_EQ(timeline[1].start, 20u);
+    EXPECT_EQ(timeline[1].end, 25u);
     EXPECT_DOUBLE_EQ(timeline[1].hertz(), 1193182.0 / 1193);
 }
 
@@ -84,9 +84,9 @@ TEST(Speaker, ANewCountStartsANewStretchAndOpenOnesAreCutAtNow) {
     const auto timeline = speaker.timeline(9);
     ASSERT_EQ(timeline.size(), 2u);
     EXPECT_EQ(timeline[0].count, 0x1000u);
-    EXPECT_EQ(timeline[0].units(), 4u);
+    EXPECT_EQ(timeline[0].length(), 4u);
     EXPECT_EQ(timeline[1].count, 0x2000u);
-    EXPECT_EQ(timeline[1].units(), 5u);
+    EXPECT_EQ(timeline[1].length(), 5u);
 }
 
 }  // namespace

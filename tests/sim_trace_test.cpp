@@ -23,7 +23,7 @@ TEST(TraceEnd, AnOpenWaitIsWrittenWhenTheMachineEnds) {
         Tone(880, 2);
         Tone(0, 5);
     }
-    EXPECT_EQ(LastLine(trace.str()), "wait 5 units (clock 7)");
+    EXPECT_EQ(LastLine(trace.str()), "wait 50000 us (clock 70000 us)");
 }
 
 // A test may end inside a wait: the fixture's trace stream outlives the
@@ -32,7 +32,7 @@ TEST(TraceEnd, AnOpenWaitIsWrittenWhenTheMachineEnds) {
 TEST_F(SimulatedPcTest, MayEndInsideAWait) {
     Tone(880, 2);
     Tone(0, 5);
-    EXPECT_EQ(pc_.clock().now(), 7u);
+    EXPECT_EQ(pc_.clock().now(), 70000u);
 }
 
 }  // namespace

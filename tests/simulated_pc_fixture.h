@@ -8,8 +8,29 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #include "machine/machine.h"
 #include "platform/sim/simulated_pc.h"
+
+// The trace lines of a delay of units from clockBefore (microseconds): the
+// firmware's wait, a second a call at most.
+inline std::vector<std::string> DelayLines(unsigned units, uint64_t clockBefore = 0) {
+    std::vector<std::string> lines;
+    for (; units != 0;) {
+        const unsigned chunk = units < 100 ? units : 100;
+        const unsigned microseconds = chunk * 10000;
+        char regs[64];
+        std::snprintf(regs, sizeof regs, "AX=8600 BX=0000 CX=%04X DX=%04X", microseconds >> 16,
+                      microseconds & 0xFFFF);
+        lines.push_back(std::string("int 15h ") + regs + " -> " + regs);
+        clockBefore += microseconds;
+        lines.push_back("wait " + std::to_string(microseconds) + " us (clock " + std::to_string(clockBefore) +
+                        " us)");
+        units -= chunk;
+    }
+    return lines;
+}
 
 class SimulatedPcTest : public ::testing::Test {
 protected:

@@ -12,7 +12,6 @@
 namespace tools {
 
 constexpr int SampleRate = 48000;
-constexpr int SamplesPerUnit = SampleRate / 100;  // a delay unit is 10 ms
 
 // What timer counter 2 drives the speaker with while its gate is open.
 struct SpeakerTone {

@@ -8,10 +8,10 @@
 
 namespace tools {
 
-void LiveFeed::change(uint64_t unit, bool sounding, const sim::ToneSegment& segment) {
+void LiveFeed::change(uint64_t time, bool sounding, const sim::ToneSegment& segment) {
     std::lock_guard lock(mutex_);
-    if (!offset_) offset_ = speaker_.position() + lead_ - static_cast<int64_t>(unit) * SamplesPerUnit;
-    const int64_t at = *sampleOfUnitLocked(unit);
+    if (!offset_) offset_ = speaker_.position() + lead_ - SampleOf(time);
+    const int64_t at = *sampleOfLocked(time);
     if (sounding) {
         speaker_.sound(at, SpeakerTone{segment.count, segment.countingMode});
     } else {
@@ -29,25 +29,25 @@ void LiveFeed::render(std::span<int16_t> out) {
     rendered_.notify_all();
 }
 
-void LiveFeed::waitUntilRendered(uint64_t endUnit, int64_t margin) {
+void LiveFeed::waitUntilRendered(uint64_t end, int64_t margin) {
     std::unique_lock lock(mutex_);
-    const auto end = sampleOfUnitLocked(endUnit);
-    if (!end) return;  // nothing ever sounded
-    const int64_t target = *end + BandLimitedSpeaker::Latency + margin;
+    const auto last = sampleOfLocked(end);
+    if (!last) return;  // nothing ever sounded
+    const int64_t target = *last + BandLimitedSpeaker::Latency + margin;
     const int64_t remaining = target - speaker_.position();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1) +
                        std::chrono::milliseconds(remaining > 0 ? remaining * 1000 / SampleRate : 0);
     rendered_.wait_until(lock, limit, [&] { return speaker_.position() >= target; });
 }
 
-std::optional<int64_t> LiveFeed::sampleOfUnit(uint64_t unit) const {
+std::optional<int64_t> LiveFeed::sampleOf(uint64_t time) const {
     std::lock_guard lock(mutex_);
-    return sampleOfUnitLocked(unit);
+    return sampleOfLocked(time);
 }
 
-std::optional<int64_t> LiveFeed::sampleOfUnitLocked(uint64_t unit) const {
+std::optional<int64_t> LiveFeed::sampleOfLocked(uint64_t time) const {
     if (!offset_) return std::nullopt;
-    return *offset_ + static_cast<int64_t>(unit) * SamplesPerUnit;
+    return *offset_ + SampleOf(time);
 }
 
 }  // namespace tools

@@ -69,8 +69,8 @@ LiveSpeaker::~LiveSpeaker() {
 
 void LiveSpeaker::listenTo(sim::Speaker& speaker) {
     speaker_ = &speaker;
-    speaker.setChangeListener([this](uint64_t unit, bool sounding, const sim::ToneSegment& segment) {
-        feed_.change(unit, sounding, segment);
+    speaker.setChangeListener([this](uint64_t time, bool sounding, const sim::ToneSegment& segment) {
+        feed_.change(time, sounding, segment);
     });
 }
 
@@ -78,7 +78,7 @@ void LiveSpeaker::start() { SDL_PauseAudioDevice(device_, 0); }
 
 // One more buffer past the end: by the time SDL asks for it, the last
 // sound has been handed to the device.
-void LiveSpeaker::finish(uint64_t endUnit) { feed_.waitUntilRendered(endUnit, BufferSamples); }
+void LiveSpeaker::finish(uint64_t end) { feed_.waitUntilRendered(end, BufferSamples); }
 
 void LiveSpeaker::callback(void* self, uint8_t* stream, int bytes) {
     auto* samples = reinterpret_cast<int16_t*>(stream);

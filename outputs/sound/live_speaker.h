@@ -24,8 +24,8 @@ public:
     // Plays whatever speaker changes from now on (speaker must outlive this).
     void listenTo(sim::Speaker& speaker);
     void start();
-    // Returns once the sound up to endUnit has gone to the device.
-    void finish(uint64_t endUnit);
+    // Returns once the sound up to end (microseconds) has gone to the device.
+    void finish(uint64_t end);
 
     LiveFeed& feed() { return feed_; }
 

@@ -8,16 +8,15 @@ namespace tools {
 
 void Schedule(const std::vector<sim::ToneSegment>& timeline, int64_t offset, BandLimitedSpeaker& speaker) {
     for (const sim::ToneSegment& segment : timeline) {
-        const auto at = [&](uint64_t unit) { return static_cast<int64_t>(unit) * SamplesPerUnit + offset; };
-        speaker.sound(at(segment.startUnit), SpeakerTone{segment.count, segment.countingMode});
-        speaker.silence(at(segment.endUnit));
+        speaker.sound(SampleOf(segment.start) + offset, SpeakerTone{segment.count, segment.countingMode});
+        speaker.silence(SampleOf(segment.end) + offset);
     }
 }
 
-std::vector<int16_t> RecordSpeaker(const std::vector<sim::ToneSegment>& timeline, uint64_t endUnit) {
+std::vector<int16_t> RecordSpeaker(const std::vector<sim::ToneSegment>& timeline, uint64_t end) {
     BandLimitedSpeaker speaker;
     Schedule(timeline, 0, speaker);
-    const std::size_t length = static_cast<std::size_t>(endUnit) * SamplesPerUnit;
+    const auto length = static_cast<std::size_t>(SampleOf(end));
     std::vector<double> samples(length + BandLimitedSpeaker::Latency);
     speaker.render(samples);
     std::vector<int16_t> pcm(length);

@@ -17,6 +17,14 @@ void Interrupt(Registers& regs) {
 
 void videoInterrupt(Registers& regs) { Interrupt<VideoInterruptNumber>(regs); }
 void memorySizeInterrupt(Registers& regs) { Interrupt<MemorySizeInterruptNumber>(regs); }
+
+bool systemInterrupt(Registers& regs) {
+    bool carry;
+    asm volatile("int %5"
+                 : "=@ccc"(carry), "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
+                 : "i"(SystemServicesInterruptNumber));
+    return carry;
+}
 void dosInterrupt(Registers& regs) { Interrupt<DosInterruptNumber>(regs); }
 
 uint8_t inPort(uint16_t port) {
@@ -28,10 +36,10 @@ uint8_t inPort(uint16_t port) {
 void outPort(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
 
 // A count-down loop of 2801 passes, about 10 ms on the first PCs (4.77 MHz
-// 8088) and far less on anything later. It is inline assembly, so the
-// optimizer cannot see that it does nothing and remove it.
+// 8088) and far less on anything later: the wait of last resort. It is
+// inline assembly, so the optimizer cannot see that it does nothing.
 constexpr uint16_t PassesPerDelayUnit = 2801;
 
-void delayUnit() { asm volatile("mov %0, %%cx\n0: loop 0b" : : "i"(PassesPerDelayUnit) : "cx"); }
+void countDownUnit() { asm volatile("mov %0, %%cx\n0: loop 0b" : : "i"(PassesPerDelayUnit) : "cx"); }
 
 }  // namespace pc

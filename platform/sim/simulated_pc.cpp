@@ -37,16 +37,21 @@ void SimulatedPc::stopTrace() { trace_.reset(); }
 
 Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
     const pc::Registers in = regs;
-    bool provided = false;
+    Answer answer = Answer::NotProvided;
+    const auto done = [](bool provided) { return provided ? Answer::Done : Answer::NotProvided; };
     switch (number) {
-        case pc::VideoInterruptNumber: provided = videoFirmware(regs); break;
-        case pc::MemorySizeInterruptNumber: provided = memorySizeFirmware(regs); break;
-        case pc::DosInterruptNumber: provided = dosServices(regs); break;
+        case pc::VideoInterruptNumber: answer = done(videoFirmware(regs)); break;
+        case pc::MemorySizeInterruptNumber: answer = done(memorySizeFirmware(regs)); break;
+        case pc::DosInterruptNumber: answer = done(dosServices(regs)); break;
+        case pc::SystemServicesInterruptNumber: answer = systemServices(regs); break;
         default: break;
     }
-    if (!provided) regs = in;
-    if (trace_) trace_->interrupt(number, in, regs, provided);
-    return provided ? Answer::Done : Answer::NotProvided;
+    if (answer == Answer::NotProvided) regs = in;
+    if (trace_) trace_->interrupt(number, in, regs, answer);
+    if (answer == Answer::Done && number == pc::SystemServicesInterruptNumber) {
+        wait((uint64_t{in.cx} << 16) | in.dx);
+    }
+    return answer;
 }
 
 bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {
@@ -60,6 +65,18 @@ bool SimulatedPc::dosServices(pc::Registers& regs) {
     teletype_.write(regs.dl());
     regs.setAl(regs.dl());  // DOS hands back the character written
     return true;
+}
+
+// The wait of CX:DX microseconds, to the microsecond. A refusal leaves AH
+// 86h, as the firmware of the PC/XT, which has no such wait, answers.
+Answer SimulatedPc::systemServices(pc::Registers& regs) {
+    if (regs.ah() != pc::SystemWait) return Answer::NotProvided;
+    return config_.firmwareWait ? Answer::Done : Answer::Refused;
+}
+
+void SimulatedPc::wait(uint64_t microseconds) {
+    if (trace_) trace_->wait(microseconds, clock_.now() + microseconds);
+    clock_.advance(microseconds);
 }
 
 uint8_t SimulatedPc::inPort(uint16_t port) {
@@ -85,9 +102,9 @@ void SimulatedPc::outPort(uint16_t port, uint8_t value) {
     if (trace_) trace_->portOut(port, value, device);
 }
 
-void SimulatedPc::delayUnit() {
-    clock_.advance();
-    if (trace_) trace_->delayUnit(clock_.now());
+void SimulatedPc::countDownUnit() {
+    if (trace_) trace_->countDownUnit(clock_.now() + pc::MicrosecondsPerDelayUnit);
+    clock_.advance(pc::MicrosecondsPerDelayUnit);
 }
 
 SimulatedPc& SimulatedPc::current() {

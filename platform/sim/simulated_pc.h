@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 
+#include "answer.h"
 #include "console_sink.h"
 #include "platform/pc.h"
 #include "speaker.h"
@@ -26,12 +27,11 @@ struct Config {
     // when not given.
     std::optional<uint8_t> initialMode;
     uint8_t port61AtStart = 0x30;
+    // The firmware's wait, int 15h function 86h; without it the call comes
+    // back with the carry flag set, as on a PC/XT.
+    bool firmwareWait = true;
     Pacing pacing = Pacing::None;
 };
-
-// How the PC answered an interrupt: Refused is a service that returns with
-// the carry flag set.
-enum class Answer { NotProvided, Done, Refused };
 
 class SimulatedPc {
 public:
@@ -51,7 +51,7 @@ public:
     Answer interrupt(uint8_t number, pc::Registers& regs);
     uint8_t inPort(uint16_t port);
     void outPort(uint16_t port, uint8_t value);
-    void delayUnit();
+    void countDownUnit();
 
     const Config& config() const { return config_; }
     VideoAdapter& video() { return video_; }
@@ -70,6 +70,8 @@ private:
     bool videoFirmware(pc::Registers& regs);
     bool memorySizeFirmware(pc::Registers& regs);
     bool dosServices(pc::Registers& regs);
+    Answer systemServices(pc::Registers& regs);
+    void wait(uint64_t microseconds);
 
     Config config_;
     VideoAdapter video_;

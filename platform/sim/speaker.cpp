@@ -36,8 +36,8 @@ void Speaker::update(uint64_t now) {
     if (!open_ && !soundingNow) return;
 
     if (open_) {
-        current_.endUnit = now;
-        if (current_.units() > 0) closed_.push_back(current_);
+        current_.end = now;
+        if (current_.length() > 0) closed_.push_back(current_);
         open_ = false;
     }
     if (soundingNow) {
@@ -49,9 +49,9 @@ void Speaker::update(uint64_t now) {
 
 std::vector<ToneSegment> Speaker::timeline(uint64_t now) const {
     std::vector<ToneSegment> all = closed_;
-    if (open_ && now > current_.startUnit) {
+    if (open_ && now > current_.start) {
         ToneSegment cut = current_;
-        cut.endUnit = now;
+        cut.end = now;
         all.push_back(cut);
     }
     return all;

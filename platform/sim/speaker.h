@@ -1,5 +1,5 @@
 // Port 61h's speaker bits together with timer counter 2, and the timeline
-// of what the speaker did, in delay units of the virtual clock.
+// of what the speaker did, in microseconds of the virtual clock.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,15 @@
 
 namespace sim {
 
-// One stretch of sound: from start to end (in units), at the timer count given.
+// One stretch of sound: from start to end (in microseconds), at the timer
+// count given.
 struct ToneSegment {
-    uint64_t startUnit = 0;
-    uint64_t endUnit = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
     uint32_t count = 0;        // input-clock ticks per period (65536 for 0)
     uint8_t countingMode = 3;  // 3 is the square wave
     double hertz() const;
-    uint64_t units() const { return endUnit - startUnit; }
+    uint64_t length() const { return end - start; }
 };
 
 class Speaker {
@@ -36,9 +37,9 @@ public:
     // Everything that sounded up to now, an open stretch cut at now.
     std::vector<ToneSegment> timeline(uint64_t now) const;
 
-    // Called whenever the sound changes: at the unit given, sounding or not,
+    // Called whenever the sound changes: at the time given, sounding or not,
     // and the segment that now sounds (meaningful only while sounding).
-    using ChangeListener = std::function<void(uint64_t unit, bool sounding, const ToneSegment&)>;
+    using ChangeListener = std::function<void(uint64_t time, bool sounding, const ToneSegment&)>;
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
 private:

@@ -2,7 +2,9 @@
 //   int 10h AX=0F00 BX=0000 CX=0000 DX=0000 -> AX=2804 BX=0000 CX=0000 DX=0000
 //   out 43h B6
 //   in  61h 30
-//   wait 100 units (clock 100)
+//   int 15h AX=8600 BX=0000 CX=000F DX=4240 -> AX=8600 BX=0000 CX=000F DX=4240
+//   wait 1000000 us (clock 1000000 us)
+//   count-down 100 units (clock 2000000 us)
 #include "trace.h"
 
 #include <cstdio>
@@ -23,41 +25,55 @@ std::string RegisterText(const pc::Registers& regs) {
            " DX=" + Hex(regs.dx, 4);
 }
 
+const char* AnswerText(Answer answer) {
+    switch (answer) {
+        case Answer::NotProvided: return " (not provided)";
+        case Answer::Refused: return " (refused: carry set)";
+        case Answer::Done: break;
+    }
+    return "";
+}
+
 }  // namespace
 
 void Trace::interrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out,
-                      bool provided) {
-    endWait();
+                      Answer answer) {
+    endCountDown();
     out_ << "int " << Hex(number, 2) << "h " << RegisterText(in) << " -> " << RegisterText(out)
-         << (provided ? "" : " (not provided)") << '\n';
+         << AnswerText(answer) << '\n';
 }
 
 void Trace::portOut(uint16_t port, uint8_t value, bool device) {
-    endWait();
+    endCountDown();
     out_ << "out " << Hex(port, 2) << "h " << Hex(value, 2) << (device ? "" : " (no device)")
          << '\n';
 }
 
 void Trace::portIn(uint16_t port, uint8_t value, bool device) {
-    endWait();
+    endCountDown();
     out_ << "in  " << Hex(port, 2) << "h " << Hex(value, 2) << (device ? "" : " (no device)")
          << '\n';
 }
 
-void Trace::delayUnit(uint64_t clockAfter) {
-    ++waitedUnits_;
-    clockAtWaitEnd_ = clockAfter;
+void Trace::wait(uint64_t microseconds, uint64_t clockAfter) {
+    endCountDown();
+    out_ << "wait " << microseconds << " us (clock " << clockAfter << " us)\n";
 }
 
-void Trace::endWait() {
-    if (waitedUnits_ == 0) return;
-    out_ << "wait " << waitedUnits_ << (waitedUnits_ == 1 ? " unit" : " units") << " (clock "
-         << clockAtWaitEnd_ << ")\n";
-    waitedUnits_ = 0;
+void Trace::countDownUnit(uint64_t clockAfter) {
+    ++countedUnits_;
+    clockAtCountDownEnd_ = clockAfter;
+}
+
+void Trace::endCountDown() {
+    if (countedUnits_ == 0) return;
+    out_ << "count-down " << countedUnits_ << (countedUnits_ == 1 ? " unit" : " units")
+         << " (clock " << clockAtCountDownEnd_ << " us)\n";
+    countedUnits_ = 0;
 }
 
 void Trace::flush() {
-    endWait();
+    endCountDown();
     out_.flush();
 }
 

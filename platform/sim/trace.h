@@ -1,10 +1,12 @@
 // A line of text for every firmware call, port access and wait, in order.
-// Consecutive delay units are written as one line when the wait ends.
+// Consecutive passes of the count-down loop are written as one line when
+// they end.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 
+#include "answer.h"
 #include "platform/pc.h"
 
 namespace sim {
@@ -17,18 +19,19 @@ public:
     Trace& operator=(const Trace&) = delete;
 
     void interrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out,
-                   bool provided);
+                   Answer answer);
     void portOut(uint16_t port, uint8_t value, bool device);
     void portIn(uint16_t port, uint8_t value, bool device);
-    void delayUnit(uint64_t clockAfter);
+    void wait(uint64_t microseconds, uint64_t clockAfter);
+    void countDownUnit(uint64_t clockAfter);
     void flush();
 
 private:
-    void endWait();
+    void endCountDown();
 
     std::ostream& out_;
-    uint64_t waitedUnits_ = 0;
-    uint64_t clockAtWaitEnd_ = 0;
+    uint64_t countedUnits_ = 0;
+    uint64_t clockAtCountDownEnd_ = 0;
 };
 
 }  // namespace sim

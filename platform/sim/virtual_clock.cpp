@@ -1,5 +1,5 @@
-// Each unit's deadline counts from the first unit, so individual late
-// wake-ups never add up.
+// Every deadline counts from the first wait, so individual late wake-ups
+// never add up.
 #include "virtual_clock.h"
 
 #include <thread>
@@ -8,13 +8,13 @@
 
 namespace sim {
 
-void VirtualClock::advance() {
+void VirtualClock::advance(uint64_t microseconds) {
     if (pacing_ == Pacing::RealTime && !anchored_) {
-        anchor_ = std::chrono::steady_clock::now() - units_ * UnitLength;
+        anchor_ = std::chrono::steady_clock::now() - Microseconds(now_);
         anchored_ = true;
     }
-    ++units_;
-    if (pacing_ == Pacing::RealTime) std::this_thread::sleep_until(anchor_ + units_ * UnitLength);
+    now_ += microseconds;
+    if (pacing_ == Pacing::RealTime) std::this_thread::sleep_until(anchor_ + Microseconds(now_));
     ThrowIfStopRequested();
 }
 

@@ -1,5 +1,5 @@
-// The simulated PC's clock, counted in delay units, and how long a unit
-// lasts in real time.
+// The simulated PC's clock, counted in microseconds, and how it keeps pace
+// with real time.
 #pragma once
 
 #include <chrono>
@@ -8,24 +8,25 @@
 namespace sim {
 
 enum class Pacing {
-    None,      // units take no real time (tests, fast runs)
-    RealTime,  // each unit 10 ms, paced by deadline so that no error builds up
+    None,      // waits take no real time (tests, fast runs)
+    RealTime,  // each wait lasts its length, paced by deadline so that no error builds up
 };
 
 class VirtualClock {
 public:
-    static constexpr std::chrono::milliseconds UnitLength{10};
+    using Microseconds = std::chrono::microseconds;
 
     explicit VirtualClock(Pacing pacing) : pacing_(pacing) {}
 
-    uint64_t now() const { return units_; }
+    // Microseconds since the machine started.
+    uint64_t now() const { return now_; }
     Pacing pacing() const { return pacing_; }
-    // Advances one unit; in real time, returns at that unit's deadline.
-    void advance();
+    // Advances by microseconds; in real time, returns at the new time's deadline.
+    void advance(uint64_t microseconds);
 
 private:
     Pacing pacing_;
-    uint64_t units_ = 0;
+    uint64_t now_ = 0;
     bool anchored_ = false;
     std::chrono::steady_clock::time_point anchor_;
 };
