@@ -67,9 +67,9 @@ Picture CaptureGraphics(const sim::VideoAdapter& video) {
 
 Picture CaptureText(const sim::VideoAdapter& video) {
     const int columns = video.columns();
-    Picture screen = Blank(columns * CellSize, sim::Teletype::Rows * CellSize);
+    Picture screen = Blank(columns * CellSize, sim::VideoAdapter::TextRows * CellSize);
     const bool monochrome = video.adapter() == sim::Adapter::Monochrome;
-    for (int row = 0; row < sim::Teletype::Rows; ++row) {
+    for (int row = 0; row < sim::VideoAdapter::TextRows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const uint8_t character = video.textCell(video.activePage(), row, column, 0);
             const uint8_t attribute = video.textCell(video.activePage(), row, column, 1);

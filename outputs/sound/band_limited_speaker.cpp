@@ -18,23 +18,12 @@ constexpr double Cutoff = 0.44;            // of the sample rate: 21.1 kHz
 constexpr double KaiserBeta = 10.0;        // about 100 dB of stop-band loss
 constexpr int TableSize = BandLimitedSpeaker::KernelLength * Oversampling + 1;
 
-double BesselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-        if (term < sum * 1e-17) break;
-    }
-    return sum;
-}
-
 // The windowed-sinc impulse, centred in [0, KernelLength].
 double Kernel(double x) {
     const double half = BandLimitedSpeaker::KernelLength / 2.0;
     const double t = (x - half) / half;
     if (t <= -1.0 || t >= 1.0) return 0.0;
-    const double window = BesselI0(KaiserBeta * std::sqrt(1.0 - t * t)) / BesselI0(KaiserBeta);
+    const double window = std::cyl_bessel_i(0.0, KaiserBeta * std::sqrt(1.0 - t * t)) / std::cyl_bessel_i(0.0, KaiserBeta);
     const double u = 2.0 * Cutoff * (x - half);
     const double sinc = u == 0.0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
     return 2.0 * Cutoff * sinc * window;

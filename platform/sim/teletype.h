@@ -13,7 +13,7 @@ namespace sim {
 
 class Teletype {
 public:
-    static constexpr int Rows = 25;
+    static constexpr int Rows = VideoAdapter::TextRows;
 
     explicit Teletype(VideoAdapter& video) : video_(video) {}
 

@@ -108,8 +108,8 @@ uint8_t VideoAdapter::textCell(uint8_t page, int row, int column, int byte) cons
 
 std::size_t VideoAdapter::textOffset(uint8_t page, int row, int column, int byte) const {
     const int pageBytes = adapter_ == Adapter::Monochrome ? MonochromeMemoryBytes
-                          : columns_ == 40                 ? 0x800
-                                                           : 0x1000;
+                          : columns_ == 40                 ? TextPageBytes40
+                                                           : TextPageBytes80;
     const int pages = static_cast<int>(memory_.size()) / pageBytes;
     const int offset = (page % pages) * pageBytes + (row * columns_ + column) * 2 + byte;
     return static_cast<std::size_t>(offset) % memory_.size();

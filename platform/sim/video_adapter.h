@@ -24,6 +24,10 @@ public:
     static constexpr int PageCount = 8;
     static constexpr int ColorMemoryBytes = 0x4000;  // 16 KB at B800:0000
     static constexpr int MonochromeMemoryBytes = 0x1000;  // 4 KB at B000:0000
+    static constexpr int TextRows = 25;
+    // A text page: 40 or 80 columns by 25 rows of two bytes, rounded up.
+    static constexpr int TextPageBytes40 = 0x800;
+    static constexpr int TextPageBytes80 = 0x1000;
     static constexpr int GraphicsRows = 200;
     static constexpr int OddRowBank = 0x2000;
     static constexpr int BytesPerGraphicsRow = 80;
