@@ -42,11 +42,13 @@ static_assert(sim::VideoAdapter::ColorMemoryBytes == Display::MemoryBytes,
               "the adapter's memory and the reference's have one size");
 
 CheckedRoutineSet::CheckedRoutineSet(sim::SimulatedPc& pc, const sim::Config& config)
-    : pc_(pc), config_(config), display_(config.adapter, config.initialMode) {}
+    : pc_(pc), config_(config), display_(config.adapter, config.initialMode) {
+    requireStateInvariants();  // State as built
+}
 
 void CheckedRoutineSet::require(bool holds, const std::string& what) const {
     if (holds) return;
-    std::string report = "routine_set_fuzzer: after " + (current_ ? Describe(*current_) : std::string("start")) +
+    std::string report = "routine_set_fuzzer: " + (current_ ? "after " + Describe(*current_) : std::string("at start")) +
                          ": " + what + "\n  the call's trace:" + (trace_.empty() ? " empty\n" : "\n");
     for (const TraceLine& line : trace_) report += "    " + line.text + "\n";
     std::fputs(report.c_str(), stderr);
@@ -103,7 +105,6 @@ void CheckedRoutineSet::requireStateInvariants() const {
 void CheckedRoutineSet::call(const Call& call) {
     current_ = &call;
     trace_.clear();
-    requireStateInvariants();  // State as the previous call (or the build) left it
     const auto& a = call.arguments;
     switch (call.routine) {
         case Routine::SetMode: setMode(a[0]); break;
