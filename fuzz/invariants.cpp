@@ -25,13 +25,23 @@ std::string Hex(unsigned value) {
 }
 
 // Where two video memories first differ, for the report.
-std::string FirstDifference(const Display::Memory& expected, const std::array<uint8_t, Display::MemoryBytes>& seen) {
+std::string FirstDifference(const Display::Memory& expected,
+                            const std::array<uint8_t, Display::MemoryBytes>& seen) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (expected[i] != seen[i]) {
-            return " (offset " + std::to_string(i) + ": " + Hex(seen[i]) + ", expected " + Hex(expected[i]) + ")";
+            return " (offset " + std::to_string(i) + ": " + Hex(seen[i]) + ", expected " + Hex(expected[i]) +
+                   ")";
         }
     }
     return "";
+}
+
+std::string VideoMemoryRule(Routine routine) {
+    switch (routine) {
+        case Routine::Plot: return "video memory is not what the write-pixel rule gives";
+        case Routine::SetMode: return "video memory is not what the mode set leaves";
+        default: return "video memory changed outside a write-pixel or mode-set call";
+    }
 }
 
 }  // namespace
@@ -48,8 +58,9 @@ CheckedRoutineSet::CheckedRoutineSet(sim::SimulatedPc& pc, const sim::Config& co
 
 void CheckedRoutineSet::require(bool holds, const std::string& what) const {
     if (holds) return;
-    std::string report = "routine_set_fuzzer: " + (current_ ? "after " + Describe(*current_) : std::string("at start")) +
-                         ": " + what + "\n  the call's trace:" + (trace_.empty() ? " empty\n" : "\n");
+    std::string report =
+        "routine_set_fuzzer: " + (current_ ? "after " + Describe(*current_) : std::string("at start")) +
+        ": " + what + "\n  the call's trace:" + (trace_.empty() ? " empty\n" : "\n");
     for (const TraceLine& line : trace_) report += "    " + line.text + "\n";
     std::fputs(report.c_str(), stderr);
     std::abort();
@@ -61,7 +72,9 @@ void CheckedRoutineSet::traced(const std::function<void()>& routine) {
     routine();
     pc_.stopTrace();  // writes out a wait still open
     trace_ = ReadTrace(text.str());
-    for (const TraceLine& line : trace_) require(line.kind != TraceLine::Kind::Unknown, "a trace line was not understood");
+    for (const TraceLine& line : trace_) {
+        require(line.kind != TraceLine::Kind::Unknown, "a trace line was not understood");
+    }
     requireWritePixelOnScreen();
 }
 
@@ -72,7 +85,7 @@ void CheckedRoutineSet::requireWritePixelOnScreen() const {
         if (!line.isInterrupt(VideoInterrupt) || line.in.ah() != WritePixelFunction) continue;
         const Word column = static_cast<Word>(line.in.cx);
         const Word row = static_cast<Word>(line.in.dx);
-        require(column >= 0 && column <= 319 && row >= 0 && row <= 199,
+        require(column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows,
                 "the write-pixel function was reached with column " + std::to_string(column) + ", row " +
                     std::to_string(row) + ", off the 320 x 200 screen");
     }
@@ -83,7 +96,8 @@ const TraceLine& CheckedRoutineSet::onlyInterrupt(uint8_t number, std::optional<
     if (function) what += " function " + Hex(*function);
     require(trace_.size() == 1, what);
     const TraceLine& line = trace_.front();
-    require(line.isInterrupt(number) && (!function || line.in.ah() == *function) && line.remark.empty(), what);
+    require(line.isInterrupt(number) && (!function || line.in.ah() == *function) && line.remark.empty(),
+            what);
     return line;
 }
 
@@ -118,11 +132,8 @@ void CheckedRoutineSet::call(const Call& call) {
         case Routine::Tone: tone(a[0], a[1]); break;
     }
     const auto& seen = pc_.video().memory();
-    const char* what = call.routine == Routine::Plot      ? "video memory is not what the write-pixel rule gives"
-                       : call.routine == Routine::SetMode ? "video memory is not what the mode set leaves"
-                                                          : "video memory changed outside a write-pixel or mode-set call";
     if (!std::equal(seen.begin(), seen.end(), display_.memory().begin())) {
-        require(false, what + FirstDifference(display_.memory(), seen));
+        require(false, VideoMemoryRule(call.routine) + FirstDifference(display_.memory(), seen));
     }
     requireStateInvariants();
     ++callsChecked_;
@@ -153,11 +164,13 @@ void CheckedRoutineSet::getMode() {
 void CheckedRoutineSet::getCursor(Word page) {
     Word row = -1, column = -1, start = -1, stop = -1;
     traced([&] { GetCursor(page, row, column, start, stop); });
-    require(IsByte(row) && IsByte(column) && IsByte(start) && IsByte(stop), "GetCursor gave a value beyond a byte");
+    require(IsByte(row) && IsByte(column) && IsByte(start) && IsByte(stop),
+            "GetCursor gave a value beyond a byte");
     const TraceLine& line = onlyInterrupt(VideoInterrupt, ReadCursorFunction);
     require(line.in.bh() == LowerByte(page), "GetCursor did not ask for the lower 8 bits of its page");
-    require(row == line.out.dh() && column == line.out.dl() && start == line.out.ch() && stop == line.out.cl(),
-            "GetCursor did not give what the firmware answered");
+    require(
+        row == line.out.dh() && column == line.out.dl() && start == line.out.ch() && stop == line.out.cl(),
+        "GetCursor did not give what the firmware answered");
     const Display::CursorShape shape = display_.cursorShape();
     require(line.out.dh() == display_.cursorRow() && line.out.dl() == display_.cursorColumn() &&
                 line.out.ch() == shape.start && line.out.cl() == shape.stop,
@@ -221,7 +234,9 @@ void CheckedRoutineSet::tone(Word frequency, Word duration) {
         return;
     }
     if (frequency == 0) {
-        for (const TraceLine& line : trace_) require(DelayUnitsOf(line).has_value(), "a silent Tone did more than wait");
+        for (const TraceLine& line : trace_) {
+            require(DelayUnitsOf(line).has_value(), "a silent Tone did more than wait");
+        }
         require(waitedUnits() == Bits16(duration), "Tone did not wait its duration");
         return;
     }
@@ -234,21 +249,23 @@ void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
     std::vector<const TraceLine*> accesses;
     for (const TraceLine& line : trace_) {
         if (DelayUnitsOf(line)) {
-            require(accesses.size() == 5, "Tone waited outside the stretch between opening and closing the gate");
+            require(accesses.size() == 5,
+                    "Tone waited outside the stretch between opening and closing the gate");
         } else {
             require(line.remark.empty(), "Tone reached a port with no device, or a call not provided");
             accesses.push_back(&line);
         }
     }
-    require(accesses.size() == 6 && accesses[0]->isPortOut(TimerCommandPort) && accesses[1]->isPortOut(TimerCounter2Port) &&
-                accesses[2]->isPortOut(TimerCounter2Port) && accesses[3]->isPortIn(SpeakerPort) &&
-                accesses[4]->isPortOut(SpeakerPort) && accesses[5]->isPortOut(SpeakerPort),
+    require(accesses.size() == 6 && accesses[0]->isPortOut(TimerCommandPort) &&
+                accesses[1]->isPortOut(TimerCounter2Port) && accesses[2]->isPortOut(TimerCounter2Port) &&
+                accesses[3]->isPortIn(SpeakerPort) && accesses[4]->isPortOut(SpeakerPort) &&
+                accesses[5]->isPortOut(SpeakerPort),
             "Tone's port accesses are not 43h, 42h, 42h, in 61h, 61h, 61h");
     require(accesses[0]->value == Counter2SquareWave, "Tone did not set counter 2 to a square wave (B6h)");
     const uint16_t divisor = static_cast<uint16_t>(accesses[1]->value | (accesses[2]->value << 8));
     require(divisor == ToneDivisor(frequency),
-            "port 42h was given divisor " + std::to_string(divisor) + ", not the tone's " +
-                std::to_string(ToneDivisor(frequency)) + " low byte first");
+            "port 42h was given divisor " + std::to_string(divisor) + " (low byte first), not the tone's " +
+                std::to_string(ToneDivisor(frequency)));
     const uint8_t held = accesses[3]->value;
     require(held == config_.port61AtStart, "port 61h did not hold its value from before");
     require(accesses[4]->value == (held | SpeakerOnBits), "Tone did not open the gate on the value it read");

@@ -20,7 +20,9 @@ bool InClipWindow(Word column, Word row) {
 
 uint16_t NextSeed(uint16_t seed) { return static_cast<uint16_t>((seed * Multiplier + Increment) % 65536u); }
 
-uint16_t DotCommand(Word colour) { return static_cast<uint16_t>(WritePixelFunction * 256u + LowerByte(colour)); }
+uint16_t DotCommand(Word colour) {
+    return static_cast<uint16_t>(WritePixelFunction * 256u + LowerByte(colour));
+}
 
 uint16_t ToneDivisor(Word frequency) {
     const Word raised = frequency < LowestFrequency ? LowestFrequency : frequency;

@@ -31,6 +31,11 @@ constexpr uint16_t SpeakerPort = 0x61;
 constexpr uint8_t Counter2SquareWave = 0xB6;  // counter 2, low then high byte, mode 3, binary
 constexpr uint8_t SpeakerOnBits = 0x03;       // counter 2 gate and speaker data
 
+// The screen of modes 4 and 5, the only points the write-pixel function
+// may ever be given.
+constexpr Word ScreenColumns = 320;
+constexpr Word ScreenRows = 200;
+
 // The clip window, in device coordinates, inclusive on all four sides: the
 // whole 320 x 200 screen. No routine changes it.
 constexpr Word FirstColumn = 0;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t MonochromeMode = 7;
 constexpr uint8_t HighestColourMode = 6;
-constexpr int ScreenRows = 200;
 constexpr int OddRowBank = 0x2000;
 constexpr int BytesPerRow = 80;
 constexpr uint8_t XorBit = 0x80;

@@ -31,8 +31,8 @@ bool ReadInterrupt(const std::string& line, TraceLine& read) {
     read.number = static_cast<uint8_t>(number);
     read.in = pc::Registers{static_cast<uint16_t>(ax), static_cast<uint16_t>(bx), static_cast<uint16_t>(cx),
                             static_cast<uint16_t>(dx)};
-    read.out = pc::Registers{static_cast<uint16_t>(oax), static_cast<uint16_t>(obx), static_cast<uint16_t>(ocx),
-                             static_cast<uint16_t>(odx)};
+    read.out = pc::Registers{static_cast<uint16_t>(oax), static_cast<uint16_t>(obx),
+                             static_cast<uint16_t>(ocx), static_cast<uint16_t>(odx)};
     read.remark = RemarkAfter(line, consumed);
     return true;
 }

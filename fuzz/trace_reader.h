@@ -32,9 +32,10 @@ struct TraceLine {
 std::vector<TraceLine> ReadTrace(const std::string& text);
 
 // How many delay units this line of the trace waited; nothing when it is not
-// a wait. Tone's wait is read here alone, so this is the one place to change
-// when the delay reaches the PC in another form (for a firmware wait,
-// int 15h AH=86h lines, answered, of CX:DX microseconds, 10,000 a unit).
+// part of a wait. Every check of how long Tone waited reads the trace through
+// here alone: today a delay is "wait N units" lines. Should the delay reach
+// the PC as the firmware's wait (int 15h AH=86h, CX:DX microseconds), this
+// is the one place to change: an answered call waits CX:DX / 10,000 units.
 std::optional<uint64_t> DelayUnitsOf(const TraceLine& line);
 
 }  // namespace fuzz
