@@ -7,7 +7,7 @@ namespace {
 
 constexpr uint8_t MonochromeFlag = 0x01;
 constexpr uint8_t StartModeFlag = 0x02;
-constexpr uint8_t TraceFlag = 0x04;
+constexpr uint8_t NoFirmwareWaitFlag = 0x04;
 constexpr uint8_t RoutineBits = 0x3F;
 constexpr uint8_t WholeDurationFlags = 0xC0;
 constexpr uint16_t QuickDurations = 64;
@@ -40,17 +40,17 @@ Word CallStream::word() {
     return static_cast<Word>(low | (high << 8));
 }
 
-MachineChoice CallStream::machine() {
+sim::Config CallStream::machine() {
     const uint8_t flags = byte();
     const uint8_t startMode = byte();
-    MachineChoice choice;
-    choice.config.adapter = (flags & MonochromeFlag) ? sim::Adapter::Monochrome : sim::Adapter::Color;
-    if (flags & StartModeFlag) choice.config.initialMode = startMode;
-    choice.config.memoryKb = static_cast<uint16_t>(Unsigned(word()));
-    choice.config.port61AtStart = byte();
-    choice.config.pacing = sim::Pacing::None;
-    choice.traced = (flags & TraceFlag) != 0;
-    return choice;
+    sim::Config config;
+    config.adapter = (flags & MonochromeFlag) ? sim::Adapter::Monochrome : sim::Adapter::Color;
+    if (flags & StartModeFlag) config.initialMode = startMode;
+    config.firmwareWait = !(flags & NoFirmwareWaitFlag);
+    config.memoryKb = static_cast<uint16_t>(Unsigned(word()));
+    config.port61AtStart = byte();
+    config.pacing = sim::Pacing::None;
+    return config;
 }
 
 std::optional<Call> CallStream::next() {

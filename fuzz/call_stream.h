@@ -3,7 +3,8 @@
 //
 // Layout: a machine header, then calls until the input ends.
 //   byte 0     bit 0: monochrome adapter; bit 1: start mode given;
-//              bit 2: trace every call (to memory)
+//              bit 2: the firmware refuses its wait (delays count down);
+//              other bits unused (every call is traced)
 //   byte 1     start mode (used when bit 1 of byte 0 is set)
 //   bytes 2-3  memory size in KB, low byte first
 //   byte 4     port 61h at start
@@ -37,17 +38,12 @@ struct Call {
 // "Plot(5, -1, 3)", for reports.
 std::string Describe(const Call& call);
 
-struct MachineChoice {
-    sim::Config config;
-    bool traced = false;
-};
-
 class CallStream {
 public:
     CallStream(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     // Read first, once.
-    MachineChoice machine();
+    sim::Config machine();
     std::optional<Call> next();
 
 private:

@@ -1,50 +1,124 @@
-// The invariants of the routine set, checked against the reference model
-// and the simulated machine's own state after every call.
+// The invariants of the routine set. What the machine must hold comes from
+// the reference model alone; what the routine set asked of the PC comes from
+// the call's trace; the simulated PC is consulted only for its video memory,
+// the thing being drawn on.
 #include "invariants.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#include "reference.h"
+#include <sstream>
+#include <string>
 
 namespace fuzz {
 
 namespace {
 
+using namespace reference;
+
 bool IsByte(Word value) { return value >= 0 && value <= 0xFF; }
 
-bool AllZero(const reference::VideoMemory& memory) {
-    for (uint8_t byte : memory) {
-        if (byte != 0) return false;
+std::string Hex(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value);
+    return text;
+}
+
+// Where two video memories first differ, for the report.
+std::string FirstDifference(const Display::Memory& expected,
+                            const std::array<uint8_t, Display::MemoryBytes>& seen) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] != seen[i]) {
+            return " (offset " + std::to_string(i) + ": " + Hex(seen[i]) + ", expected " + Hex(expected[i]) +
+                   ")";
+        }
     }
-    return true;
+    return "";
+}
+
+std::string VideoMemoryRule(Routine routine) {
+    switch (routine) {
+        case Routine::Plot: return "video memory is not what the write-pixel rule gives";
+        case Routine::SetMode: return "video memory is not what the mode set leaves";
+        default: return "video memory changed outside a write-pixel or mode-set call";
+    }
 }
 
 }  // namespace
 
-void CheckedRoutineSet::require(bool holds, const char* what) const {
+uint64_t CheckedRoutineSet::callsChecked_ = 0;
+
+static_assert(sim::VideoAdapter::ColorMemoryBytes == Display::MemoryBytes,
+              "the adapter's memory and the reference's have one size");
+
+CheckedRoutineSet::CheckedRoutineSet(sim::SimulatedPc& pc, const sim::Config& config)
+    : pc_(pc), config_(config), display_(config.adapter, config.initialMode) {
+    requireStateInvariants();  // State as built
+}
+
+void CheckedRoutineSet::require(bool holds, const std::string& what) const {
     if (holds) return;
-    std::fprintf(stderr, "routine_set_fuzzer: after %s: %s\n",
-                 current_ ? Describe(*current_).c_str() : "start", what);
+    std::string report =
+        "routine_set_fuzzer: " + (current_ ? "after " + Describe(*current_) : std::string("at start")) +
+        ": " + what + "\n  the call's trace:" + (trace_.empty() ? " empty\n" : "\n");
+    for (const TraceLine& line : trace_) report += "    " + line.text + "\n";
+    std::fputs(report.c_str(), stderr);
     std::abort();
 }
 
-void CheckedRoutineSet::requireExpectedVideoMemory(const char* what) const {
-    require(pc_.video().memory() == expectedMemory_, what);
+void CheckedRoutineSet::traced(const std::function<void()>& routine) {
+    std::ostringstream text;
+    pc_.startTrace(text);
+    routine();
+    pc_.stopTrace();  // writes out a wait still open
+    trace_ = ReadTrace(text.str());
+    for (const TraceLine& line : trace_) {
+        require(line.kind != TraceLine::Kind::Unknown, "a trace line was not understood");
+    }
+    requireWritePixelOnScreen();
+}
+
+// Whatever the clip window says, the write-pixel function is only ever
+// given a point of the 320 x 200 screen.
+void CheckedRoutineSet::requireWritePixelOnScreen() const {
+    for (const TraceLine& line : trace_) {
+        if (!line.isInterrupt(VideoInterrupt) || line.in.ah() != WritePixelFunction) continue;
+        const Word column = static_cast<Word>(line.in.cx);
+        const Word row = static_cast<Word>(line.in.dx);
+        require(column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows,
+                "the write-pixel function was reached with column " + std::to_string(column) + ", row " +
+                    std::to_string(row) + ", off the 320 x 200 screen");
+    }
+}
+
+const TraceLine& CheckedRoutineSet::onlyInterrupt(uint8_t number, std::optional<uint8_t> function) const {
+    std::string what = "the call is not one answered int " + Hex(number);
+    if (function) what += " function " + Hex(*function);
+    require(trace_.size() == 1, what);
+    const TraceLine& line = trace_.front();
+    require(line.isInterrupt(number) && (!function || line.in.ah() == *function) && line.remark.empty(),
+            what);
+    return line;
+}
+
+uint64_t CheckedRoutineSet::waitedUnits() const {
+    uint64_t units = 0;
+    for (const TraceLine& line : trace_) units += DelayUnitsOf(line).value_or(0);
+    return units;
 }
 
 void CheckedRoutineSet::requireStateInvariants() const {
-    // No routine writes the clip window.
-    const MachineState initial{};
-    require(State.MaxColumn == initial.MaxColumn && State.MinColumn == initial.MinColumn &&
-                State.MaxRow == initial.MaxRow && State.MinRow == initial.MinRow,
-            "the clip window changed");
-    require(State.Seed == expectedSeed_, "Seed differs from the generator's recurrence");
+    require(State.MinColumn == FirstColumn && State.MaxColumn == LastColumn && State.MinRow == FirstRow &&
+                State.MaxRow == LastRow,
+            "the clip window is not columns 0 to 319, rows 0 to 199");
+    require(State.Seed == seed_, "Seed differs from the generator's recurrence");
+    require(State.ClipEnabled == clipEnabled_, "ClipEnabled is not what the last Plot left");
+    require(State.DotCommand == dotCommand_, "DotCommand is not what the last Plot left");
 }
 
 void CheckedRoutineSet::call(const Call& call) {
     current_ = &call;
-    modeBefore_ = pc_.video().mode();
+    trace_.clear();
     const auto& a = call.arguments;
     switch (call.routine) {
         case Routine::SetMode: setMode(a[0]); break;
@@ -57,94 +131,146 @@ void CheckedRoutineSet::call(const Call& call) {
         case Routine::ReadDot: readDot(a[0], a[1]); break;
         case Routine::Tone: tone(a[0], a[1]); break;
     }
-    requireExpectedVideoMemory(call.routine == Routine::Plot
-                                   ? "video memory is not what the write-pixel rule gives"
-                                   : "video memory changed outside a write-pixel or mode-set call");
+    const auto& seen = pc_.video().memory();
+    if (!std::equal(seen.begin(), seen.end(), display_.memory().begin())) {
+        require(false, VideoMemoryRule(call.routine) + FirstDifference(display_.memory(), seen));
+    }
     requireStateInvariants();
+    ++callsChecked_;
     current_ = nullptr;
 }
 
 void CheckedRoutineSet::setMode(Word mode) {
-    SetMode(mode);
-    // A mode set may rewrite video memory; one that selects a graphics mode
-    // leaves it blank.
-    const sim::VideoAdapter& video = pc_.video();
-    const bool selected = video.mode() == LowByte(mode);
-    if (selected && reference::BitsPerPoint(video.adapter(), video.mode()) != 0) {
-        require(AllZero(video.memory()), "a graphics mode set left points on the screen");
-    }
-    expectedMemory_ = video.memory();
+    traced([&] { SetMode(mode); });
+    const TraceLine& line = onlyInterrupt(VideoInterrupt, SetModeFunction);
+    require(line.in.al() == LowerByte(mode), "SetMode did not ask for the lower 8 bits of its mode");
+    display_.setMode(LowerByte(mode));
 }
 
 void CheckedRoutineSet::getMode() {
     Word page = -1;
     Word columns = -1;
-    const Word mode = GetMode(page, columns);
+    Word mode = -1;
+    traced([&] { mode = GetMode(page, columns); });
     require(IsByte(mode) && IsByte(page) && IsByte(columns), "GetMode gave a value beyond a byte");
-    const sim::VideoAdapter& video = pc_.video();
-    require(mode == modeBefore_ && mode == video.mode(), "GetMode's mode differs from the adapter's");
-    require(page == video.activePage(), "GetMode's page differs from the adapter's");
-    require(columns == video.columns(), "GetMode's columns differ from the adapter's");
+    const TraceLine& line = onlyInterrupt(VideoInterrupt, GetStateFunction);
+    require(mode == line.out.al() && columns == line.out.ah() && page == line.out.bh(),
+            "GetMode did not give what the firmware answered");
+    require(line.out.al() == display_.mode() && line.out.ah() == display_.columns() &&
+                line.out.bh() == display_.activePage(),
+            "the firmware's mode, columns or page differ from the mode rules");
 }
 
 void CheckedRoutineSet::getCursor(Word page) {
     Word row = -1, column = -1, start = -1, stop = -1;
-    GetCursor(page, row, column, start, stop);
+    traced([&] { GetCursor(page, row, column, start, stop); });
     require(IsByte(row) && IsByte(column) && IsByte(start) && IsByte(stop),
             "GetCursor gave a value beyond a byte");
-    const sim::CursorPosition position = pc_.video().cursor(LowByte(page));
-    require(row == position.row && column == position.column, "GetCursor's position is not the page's");
-    const sim::CursorShape shape = pc_.video().cursorShape();
-    require(start == shape.start && stop == shape.stop, "GetCursor's shape is not the adapter's");
+    const TraceLine& line = onlyInterrupt(VideoInterrupt, ReadCursorFunction);
+    require(line.in.bh() == LowerByte(page), "GetCursor did not ask for the lower 8 bits of its page");
+    require(
+        row == line.out.dh() && column == line.out.dl() && start == line.out.ch() && stop == line.out.cl(),
+        "GetCursor did not give what the firmware answered");
+    const Display::CursorShape shape = display_.cursorShape();
+    require(line.out.dh() == display_.cursorRow() && line.out.dl() == display_.cursorColumn() &&
+                line.out.ch() == shape.start && line.out.cl() == shape.stop,
+            "the firmware's cursor differs from the mode rules");
 }
 
 void CheckedRoutineSet::memorySize() {
-    require(MemorySize() == static_cast<Word>(pc_.config().memoryKb), "MemorySize differs from the machine's");
+    Word size = -1;
+    traced([&] { size = MemorySize(); });
+    const TraceLine& line = onlyInterrupt(MemorySizeInterrupt, std::nullopt);
+    require(Bits16(size) == line.out.ax, "MemorySize did not give what the firmware answered");
+    require(line.out.ax == config_.memoryKb, "the firmware's memory size is not the machine's");
 }
 
 void CheckedRoutineSet::seedRandom(Word n) {
-    SeedRandom(n);
-    expectedSeed_ = reference::NextSeed(Unsigned(n));
+    traced([&] { SeedRandom(n); });
+    require(trace_.empty(), "SeedRandom reached the PC");
+    seed_ = NextSeed(Bits16(n));
 }
 
 void CheckedRoutineSet::random() {
-    const Word value = Random();
-    expectedSeed_ = reference::NextSeed(expectedSeed_);
-    require(Unsigned(value) == expectedSeed_, "Random broke the generator's recurrence");
+    Word value = 0;
+    traced([&] { value = Random(); });
+    require(trace_.empty(), "Random reached the PC");
+    seed_ = NextSeed(seed_);
+    require(Bits16(value) == seed_, "Random broke the generator's recurrence");
 }
 
 void CheckedRoutineSet::plot(Word x, Word y, Word colour) {
-    Plot(x, y, colour);
-    reference::Plot(expectedMemory_, reference::BitsPerPoint(pc_.video().adapter(), modeBefore_), x, y, colour);
-    require(State.DotCommand == (0x0C00 | LowByte(colour)), "DotCommand does not hold this call's request");
-    require(State.ClipEnabled == 1, "clipping is off after Plot");
-    require(pc_.video().mode() == modeBefore_, "Plot changed the mode");
+    traced([&] { Plot(x, y, colour); });
+    const Word column = x;
+    const Word row = DeviceRow(y);
+    clipEnabled_ = 1;
+    dotCommand_ = DotCommand(colour);
+    if (!InClipWindow(column, row)) {
+        require(trace_.empty(), "Plot reached the PC with a point outside the clip window");
+        return;
+    }
+    const TraceLine& line = onlyInterrupt(VideoInterrupt, WritePixelFunction);
+    require(line.in.al() == LowerByte(colour) && line.in.cx == Bits16(column) && line.in.dx == Bits16(row),
+            "Plot did not give the write-pixel function its colour, column and row");
+    display_.writePixel(column, row, LowerByte(colour));
 }
 
 void CheckedRoutineSet::readDot(Word x, Word y) {
-    const Word colour = ReadDot(x, y);
+    Word colour = -1;
+    traced([&] { colour = ReadDot(x, y); });
     require(IsByte(colour), "ReadDot gave a value beyond a byte");
-
-    const int bits = reference::BitsPerPoint(pc_.video().adapter(), modeBefore_);
-    const Word row = static_cast<Word>(199 - y);
-    const bool onScreen = x >= 0 && x < reference::PointsPerRow(bits) && row >= 0 && row < 200;
-    if (bits != 0 && onScreen) {
-        require(colour == reference::PointAt(expectedMemory_, bits, x, row),
-                "ReadDot differs from the point in video memory");
-    }
+    const Word row = DeviceRow(y);
+    const TraceLine& line = onlyInterrupt(VideoInterrupt, ReadPixelFunction);
+    require(line.in.cx == Bits16(x) && line.in.dx == Bits16(row),
+            "ReadDot did not give the read-pixel function its column and row");
+    require(colour == line.out.al(), "ReadDot did not give what the firmware answered");
+    require(line.out.al() == display_.readPixel(x, row), "the firmware's point differs from video memory");
 }
 
 void CheckedRoutineSet::tone(Word frequency, Word duration) {
-    const uint8_t port61 = pc_.speaker().readPort61();
-    const uint16_t countBefore = pc_.speaker().timer().rawCount();
-    const uint64_t clockBefore = pc_.clock().now();
-    Tone(frequency, duration);
+    traced([&] { Tone(frequency, duration); });
+    if (duration == 0) {
+        require(trace_.empty(), "a Tone of duration 0 reached the PC");
+        return;
+    }
+    if (frequency == 0) {
+        for (const TraceLine& line : trace_) {
+            require(DelayUnitsOf(line).has_value(), "a silent Tone did more than wait");
+        }
+        require(waitedUnits() == Bits16(duration), "Tone did not wait its duration");
+        return;
+    }
+    checkToneSounding(frequency, duration);
+}
 
-    require(pc_.speaker().readPort61() == port61, "Tone did not leave port 61h as it found it");
-    require(pc_.clock().now() - clockBefore == uint64_t{Unsigned(duration)} * pc::MicrosecondsPerDelayUnit, "Tone did not wait its duration");
-    const bool sounds = duration != 0 && frequency != 0;
-    const uint16_t expectedCount = sounds ? reference::ToneDivisor(frequency) : countBefore;
-    require(pc_.speaker().timer().rawCount() == expectedCount, "counter 2 does not hold the tone's divisor");
+// Counter 2 programmed, port 61h read and its gate opened, the wait, and the
+// value read written back: in that order, and nothing else.
+void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
+    std::vector<const TraceLine*> accesses;
+    for (const TraceLine& line : trace_) {
+        if (DelayUnitsOf(line)) {
+            require(accesses.size() == 5,
+                    "Tone waited outside the stretch between opening and closing the gate");
+        } else {
+            require(line.remark.empty(), "Tone reached a port with no device, or a call not provided");
+            accesses.push_back(&line);
+        }
+    }
+    require(accesses.size() == 6 && accesses[0]->isPortOut(TimerCommandPort) &&
+                accesses[1]->isPortOut(TimerCounter2Port) && accesses[2]->isPortOut(TimerCounter2Port) &&
+                accesses[3]->isPortIn(SpeakerPort) && accesses[4]->isPortOut(SpeakerPort) &&
+                accesses[5]->isPortOut(SpeakerPort),
+            "Tone's port accesses are not 43h, 42h, 42h, in 61h, 61h, 61h");
+    require(accesses[0]->value == Counter2SquareWave, "Tone did not set counter 2 to a square wave (B6h)");
+    const uint16_t divisor = static_cast<uint16_t>(accesses[1]->value | (accesses[2]->value << 8));
+    require(divisor == ToneDivisor(frequency),
+            "port 42h was given divisor " + std::to_string(divisor) + " (low byte first), not the tone's " +
+                std::to_string(ToneDivisor(frequency)));
+    const uint8_t held = accesses[3]->value;
+    require(held == config_.port61AtStart, "port 61h did not hold its value from before");
+    require(accesses[4]->value == (held | SpeakerOnBits), "Tone did not open the gate on the value it read");
+    require(accesses[5]->value == held, "Tone did not leave port 61h as it found it");
+    require(waitedUnits() == Bits16(duration), "Tone did not wait its duration");
 }
 
 }  // namespace fuzz

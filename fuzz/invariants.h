@@ -1,20 +1,32 @@
 // Makes one call of the routine set on the current simulated PC and checks
-// what must hold after it. A broken invariant is reported on standard
-// error and ends the process, which libFuzzer records as a finding.
+// what must hold after it, against the reference model and against the
+// call's trace. A broken invariant is reported on standard error with the
+// call's trace and ends the process, which libFuzzer records as a finding.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "call_stream.h"
-#include "reference.h"
 #include "platform/sim/simulated_pc.h"
+#include "reference.h"
+#include "trace_reader.h"
 
 namespace fuzz {
 
 class CheckedRoutineSet {
 public:
-    // pc must be the current machine; State must be freshly reset.
-    explicit CheckedRoutineSet(sim::SimulatedPc& pc) : pc_(pc), expectedMemory_(pc.video().memory()) {}
+    // pc must be the current machine, made from config; State must be
+    // freshly reset.
+    CheckedRoutineSet(sim::SimulatedPc& pc, const sim::Config& config);
 
     void call(const Call& call);
+
+    // Calls checked by every instance, for the run's summary.
+    static uint64_t callsChecked() { return callsChecked_; }
 
 private:
     void setMode(Word mode);
@@ -26,18 +38,31 @@ private:
     void plot(Word x, Word y, Word colour);
     void readDot(Word x, Word y);
     void tone(Word frequency, Word duration);
+    void checkToneSounding(Word frequency, Word duration);
 
-    void require(bool holds, const char* what) const;
-    void requireExpectedVideoMemory(const char* what) const;
+    // Makes the call with a trace of its own, then reads the trace back.
+    void traced(const std::function<void()>& routine);
+    // The call's one line, which must be an answered interrupt number
+    // (with this function in AH, when given).
+    const TraceLine& onlyInterrupt(uint8_t number, std::optional<uint8_t> function) const;
+    uint64_t waitedUnits() const;
+
+    void require(bool holds, const std::string& what) const;
+    void requireWritePixelOnScreen() const;
     void requireStateInvariants() const;
 
     sim::SimulatedPc& pc_;
-    uint16_t expectedSeed_ = MachineState{}.Seed;
+    const sim::Config config_;
     const Call* current_ = nullptr;
-    uint8_t modeBefore_ = 0;
-    // What video memory must hold: changed only by Plot (through the
-    // reference rule) and taken over from the machine after a mode set.
-    reference::VideoMemory expectedMemory_;
+    std::vector<TraceLine> trace_;  // the current call's
+
+    // What the machine must hold, by the reference model alone.
+    reference::Display display_;
+    uint16_t seed_ = reference::StartSeed;
+    uint8_t clipEnabled_ = 0;
+    uint16_t dotCommand_ = 0;
+
+    static uint64_t callsChecked_;
 };
 
 }  // namespace fuzz

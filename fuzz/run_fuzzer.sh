@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the routine-set fuzzer with clang and runs it for SECONDS (default
-# 30) from the seed corpus. New inputs go to a working corpus outside the
+# 30) from the seed corpus, with the dictionary of argument edges
+# (fuzz/routine_set.dict). New inputs go to a working corpus outside the
 # repository (WORK_CORPUS, default a temporary folder); findings are kept in
 # build/fuzz/findings. Exits non-zero on any finding.
 set -euo pipefail
@@ -20,9 +21,10 @@ mkdir -p "$work" "$findings"
 echo "fuzz: routine set for ${seconds} s, working corpus $work, findings in $findings/" >&2
 status=0
 "$build/routine_set_fuzzer" "$work" fuzz/corpus \
-    -max_total_time="$seconds" -timeout=10 -max_len=2048 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout=10 -max_len=2048 -print_final_stats=1 -dict=fuzz/routine_set.dict \
     -artifact_prefix="$findings/" >"$scratch/log" 2>&1 || status=$?
-# The progress lines of every new input are noise here; the rest is kept.
-grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE)' "$scratch/log" >&2 || true
+# The progress lines of every new input and the recommended dictionary are
+# noise here; the rest is kept.
+grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE)|# Uses: [0-9]+$' "$scratch/log" >&2 || true
 [ "$status" -eq 0 ] || echo "fuzz: FINDING (status $status); reproduce with $build/routine_set_fuzzer FILE" >&2
 exit "$status"

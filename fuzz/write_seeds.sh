@@ -47,7 +47,7 @@ WholeDuration=0xC0
 } >tones.bin
 
 {
-    machine 6 6 1023 0xFC
+    machine 2 6 1023 0xFC
     call $SetMode 0x0106; call $Plot 0 0 1; call $Plot 319 100 0x81
     call $ReadDot 639 0; call $ReadDot 319 100; call $SetMode 5; call $Plot 2 2 2; call $SetMode 0x84
 } >other_modes.bin
