@@ -89,7 +89,7 @@ TEST_F(WavMelodyTest, IsThirteenSecondsOf48KilohertzSixteenBitMono) {
 
 TEST_F(WavMelodyTest, PlaysTheRisingScaleTheRestAndTheFallingScale) {
     ASSERT_EQ(status_, 0);
-    const auto read = tools::ReadWav(Wav());
+    const auto read = tools::ReadRecording(Wav());
     ASSERT_TRUE(std::holds_alternative<tools::Recording>(read));
     const tools::SoundAnalysis analysis = tools::AnalyseSpeaker(std::get<tools::Recording>(read));
     const std::vector<ExpectedStretch> melody = Melody();

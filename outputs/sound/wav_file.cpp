@@ -74,17 +74,4 @@ std::string WriteWav(const std::vector<int16_t>& samples, int sampleRate, Output
     return {};
 }
 
-std::variant<Recording, std::string> ReadWav(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
-    if (!sound) return std::string(sf_strerror(nullptr));
-    std::vector<double> frames(static_cast<std::size_t>(info.frames) * info.channels);
-    const sf_count_t read = sf_readf_double(sound, frames.data(), info.frames);
-    sf_close(sound);
-    Recording recording{info.samplerate, {}};
-    recording.samples.reserve(static_cast<std::size_t>(read));
-    for (sf_count_t i = 0; i < read; ++i) recording.samples.push_back(frames[static_cast<std::size_t>(i) * info.channels]);
-    return recording;
-}
-
 }  // namespace tools
