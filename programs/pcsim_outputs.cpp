@@ -53,6 +53,7 @@ int Outputs::prepare(const Options& options) {
     for (Output* output : all) {
         if (!output->target) continue;
         auto created = tools::OutputFile::create(*output->target);
+        if (sim::StopRequested()) return WriteFailed;  // a signal while a FIFO waited for its reader
         if (auto* reason = std::get_if<std::string>(&created)) {
             Complain("cannot write " + std::string(output->what) + " " + Quoted(*output->given) + ": " + *reason);
             return WriteFailed;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,9 +60,32 @@ bool StickyFolderForbidsReplacing(const struct stat& folder, const struct stat& 
 
 std::variant<OutputTarget, std::string> Refuse(int error) { return std::string(std::strerror(error)); }
 
+// A device or a FIFO is opened by the name given: that also covers the
+// kernel's own links such as /dev/stderr to a pipe, which name no file.
+std::optional<OutputTarget> WrittenInPlace(const std::string& given) {
+    struct stat facts{};
+    if (::stat(given.c_str(), &facts) != 0) return std::nullopt;
+    if (!S_ISCHR(facts.st_mode) && !S_ISBLK(facts.st_mode) && !S_ISFIFO(facts.st_mode)) return std::nullopt;
+    OutputTarget target;
+    target.kind = OutputTarget::Kind::InPlace;
+    target.path = given;
+    target.folder = FolderOf(given);
+    target.type = facts.st_mode & S_IFMT;
+    target.permissions = facts.st_mode & 0777;
+    target.owner = facts.st_uid;
+    target.group = facts.st_gid;
+    target.device = facts.st_dev;
+    target.inode = facts.st_ino;
+    return target;
+}
+
 }  // namespace
 
 std::variant<OutputTarget, std::string> FindOutputTarget(const std::string& given) {
+    if (auto inPlace = WrittenInPlace(given)) {
+        if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(errno);
+        return *inPlace;
+    }
     const auto followed = FollowLinks(given);
     if (const int* error = std::get_if<int>(&followed)) return Refuse(*error);
     OutputTarget target;
@@ -90,7 +114,7 @@ std::variant<OutputTarget, std::string> FindOutputTarget(const std::string& give
     if (S_ISSOCK(file.st_mode)) return std::string("it is a socket");
     if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(errno);
     if (!S_ISREG(file.st_mode)) {
-        target.kind = OutputTarget::Kind::InPlace;
+        target.kind = OutputTarget::Kind::InPlace;  // (a device is normally found by the first look)
         return target;
     }
     if (StickyFolderForbidsReplacing(folder, file)) {
