@@ -44,6 +44,8 @@ std::filesystem::path ScratchRoot() {
         ::dup2(output, STDOUT_FILENO);
     }
     if (::chdir(folder) != 0) ::_exit(126);
+    // As from an interactive shell, whatever the test runner ignores.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
     if (settings.fileSizeLimit) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*settings.fileSizeLimit, *settings.fileSizeLimit};
