@@ -115,6 +115,12 @@ TEST_F(WavReportTest, APipeAW64StreamAndRawStereoGiveTheSameReport) {
     EXPECT_EQ(raw.out, report_->out);
 }
 
+TEST_F(WavReportTest, AFullStandardOutputIsStatus1WithOneMessage) {
+    const auto run = RunWavReport({"m.wav"}, *folder_, RunSettings{.standardOutputFile = "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "wav_report: write error: No space left on device\n");
+}
+
 // DOSBox records at 44.1 kHz: a tone switched at whole samples, then silence.
 TEST(WavReport, RawAudioAt44100Hertz) {
     ScratchFolder folder;
