@@ -258,6 +258,31 @@ TEST_F(PcsimOutputsTest, AClosedStandardOutputSpoilsNoFile) {
     }
 }
 
+// A FIFO is opened directly, so it would be the first to take the closed
+// descriptor's number.
+TEST_F(PcsimOutputsTest, AClosedStandardOutputSpoilsNoFifo) {
+    const std::string fifo = folder_ / "sound";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread listener([&] { heard = FileBytes(fifo); });
+    const ProgramRun run = RunPcsim({"--fast", "--wav", "sound"}, folder_, RunSettings{.standardOutputClosed = true});
+    listener.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pcsim: write error: Bad file descriptor\n");
+    EXPECT_EQ(heard, Reference("m.wav"));
+}
+
+// With standard error closed too, the closing message goes nowhere rather
+// than into the trace.
+TEST_F(PcsimOutputsTest, ClosedStandardOutputAndErrorSpoilNoFile) {
+    const ProgramRun run = RunPcsim({"--fast", "--trace", "t.txt"}, folder_,
+                                    RunSettings{.standardOutputClosed = true, .standardErrorClosed = true});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FileBytes(folder_ / "t.txt"), Reference("t.txt"));
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"t.txt"});
+}
+
 class PcsimSignals : public ::testing::TestWithParam<int> {};
 
 // Real time with every output: the signal comes as the report begins,

@@ -33,7 +33,11 @@ std::filesystem::path ScratchRoot() {
 [[noreturn]] void StartChild(const char* program, char* const* argv, const char* folder, const RunSettings& settings,
                              const char* outputFile, int input, int output, int errors) {
     ::dup2(input, STDIN_FILENO);
-    ::dup2(errors, STDERR_FILENO);
+    if (settings.standardErrorClosed) {
+        ::close(STDERR_FILENO);
+    } else {
+        ::dup2(errors, STDERR_FILENO);
+    }
     if (settings.standardOutputClosed) {
         ::close(STDOUT_FILENO);
     } else if (outputFile) {

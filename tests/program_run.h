@@ -37,6 +37,7 @@ struct RunSettings {
     // /dev/full), or closed.
     std::optional<std::string> standardOutputFile;
     bool standardOutputClosed = false;
+    bool standardErrorClosed = false;
     // Bytes to write to standard input (else /dev/null).
     std::optional<std::string> standardInput;
     // Run as a user whom file permissions bind: as root, the user nobody.
