@@ -4,7 +4,8 @@
 // the step's own time. Within a stretch of sound, a tone is a run of
 // falling edges one period apart; the period comes from a straight-line
 // fit over all of them, and the tone began one high phase before its
-// first fall.
+// first fall. Each sample is looked at once, a fixed distance behind the
+// newest, so the swing level is known before the first edge is timed.
 #include "analysis/sound_analysis.h"
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <numbers>
 #include <optional>
 
-#include "analysis/fft.h"
+#include "analysis/alias_floor.h"
+#include "analysis/sample_window.h"
+#include "analysis/swing_level.h"
 #include "platform/ports.h"
 
 namespace tools {
@@ -22,278 +25,292 @@ namespace {
 
 enum class Level { Rest, Out, In };
 
-struct Edge {
-    double time;  // in samples
-    Level to;
-};
-
 constexpr double SilentSeconds = 0.001;    // a millisecond at rest ends a sound
 // Falls of one tone are a period apart to within this many samples: wide
 // enough for a wave switched at whole samples, narrow against the next tone.
 constexpr double PeriodTolerance = 1.5;
-constexpr int GuardBins = 6;               // about each harmonic, window main lobe and margin
-constexpr std::size_t LargestWindow = 1 << 14;
-constexpr std::size_t SmallestWindow = 1 << 10;
+constexpr int SincReach = 16;              // samples each side of a time rebuilt between samples
+constexpr int64_t LookAhead = 8192;        // samples read before one is looked at
+constexpr int64_t LookBehind = 4096;       // samples kept after it
+constexpr std::size_t Chunk = 2048;          // samples taken in before looking again
+constexpr std::size_t WindowCapacity = 1 << 14;
+static_assert(LookAhead + LookBehind + static_cast<int64_t>(Chunk) <= static_cast<int64_t>(WindowCapacity));
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-// The level the wave swings to: most samples of a sound sit there.
-double SwingLevel(const std::vector<double>& samples) {
-    double peak = 0.0;
-    for (double sample : samples) peak = std::max(peak, std::abs(sample));
-    std::vector<double> loud;
-    for (double sample : samples) {
-        if (std::abs(sample) > 0.1 * peak) loud.push_back(std::abs(sample));
-    }
-    return Median(std::move(loud));
-}
-
-// The wave between samples, rebuilt from its neighbours with a windowed
-// sinc: the recording is band-limited, so this is far closer than a line.
-double Between(const std::vector<double>& samples, double time) {
-    constexpr int Reach = 16;
-    const auto centre = static_cast<long>(std::floor(time));
-    double value = 0.0;
-    for (long n = centre - Reach + 1; n <= centre + Reach; ++n) {
-        if (n < 0 || n >= static_cast<long>(samples.size())) continue;
-        const double x = time - static_cast<double>(n);
-        const double t = x / Reach;
-        const double window = std::cos(std::numbers::pi / 2.0 * t);
-        const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-        value += samples[static_cast<std::size_t>(n)] * sinc * window * window;
-    }
-    return value;
-}
-
-// Where the wave crosses level between samples i - 1 and i.
-double Crossing(const std::vector<double>& samples, std::size_t i, double level) {
-    double low = static_cast<double>(i - 1);
-    double high = static_cast<double>(i);
-    const bool rising = samples[i] > samples[i - 1];
-    for (int step = 0; step < 30; ++step) {
-        const double middle = (low + high) / 2.0;
-        if ((Between(samples, middle) < level) == rising) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return (low + high) / 2.0;
-}
-
-// The middle crossing of a swing that ended at sample i.
-double SwingCrossing(const std::vector<double>& samples, std::size_t i) {
-    std::size_t j = i;
-    while (j > 1 && (samples[j - 1] > 0.0) == (samples[i] > 0.0)) --j;
-    return Crossing(samples, j, 0.0);
-}
-
-std::vector<Edge> FindEdges(const std::vector<double>& samples, int sampleRate) {
-    const double swing = SwingLevel(samples);
-    const double half = swing / 2.0;
-    const auto silentRun = static_cast<std::size_t>(SilentSeconds * sampleRate);
-    std::vector<Edge> edges;
-    Level level = Level::Rest;
-    std::size_t quietSince = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        const double x = samples[i];
-        const std::optional<Level> band = x > half ? std::optional(Level::Out)
-                                          : x < -half ? std::optional(Level::In)
-                                                      : std::nullopt;
-        if (!band) {
-            if (std::abs(samples[i - 1]) > half) quietSince = i;
-            if (level != Level::Rest && i + 1 - quietSince >= silentRun) {
-                const double from = samples[quietSince - 1] > 0.0 ? half : -half;
-                edges.push_back({Crossing(samples, quietSince, from), Level::Rest});
-                level = Level::Rest;
-            }
-            continue;
-        }
-        if (*band == level) continue;
-        const double time = level == Level::Rest ? Crossing(samples, i, *band == Level::Out ? half : -half)
-                                                 : SwingCrossing(samples, i);
-        edges.push_back({time, *band});
-        level = *band;
-    }
-    return edges;
-}
-
+// What is known of a run of falls one period apart, without keeping them.
 struct ToneEdges {
-    std::vector<double> falls;
-    std::vector<double> rises;  // those after the first fall
-};
-
-// Falls one period apart belong to one tone, the period being the mean
-// of the tone's intervals so far.
-std::vector<ToneEdges> SplitTones(const std::vector<Edge>& sound) {
-    std::vector<ToneEdges> tones;
-    for (const Edge& edge : sound) {
-        if (edge.to == Level::Out) {
-            if (!tones.empty()) tones.back().rises.push_back(edge.time);
-            continue;
-        }
-        if (edge.to != Level::In) continue;
-        bool continues = !tones.empty();
-        if (continues && tones.back().falls.size() >= 2) {
-            const std::vector<double>& falls = tones.back().falls;
-            const double period = (falls.back() - falls.front()) / static_cast<double>(falls.size() - 1);
-            continues = std::abs(edge.time - falls.back() - period) < PeriodTolerance;
-        }
-        if (continues) {
-            tones.back().falls.push_back(edge.time);
-        } else {
-            tones.push_back(ToneEdges{{edge.time}, {}});
-        }
-    }
-    // A fragment too short to measure (a fall or two) belongs to no tone.
-    std::erase_if(tones, [](const ToneEdges& tone) { return tone.falls.size() < 3; });
-    return tones;
-}
-
-double FittedPeriod(const std::vector<double>& falls) {
-    const double n = static_cast<double>(falls.size());
-    double meanIndex = (n - 1.0) / 2.0;
+    double firstFall = 0.0;
+    double lastFall = 0.0;
+    int64_t falls = 0;
+    // Running straight-line fit of fall time (from the first) on fall number.
+    double meanIndex = 0.0;
     double meanTime = 0.0;
-    for (double time : falls) meanTime += time / n;
     double covariance = 0.0;
     double variance = 0.0;
-    for (std::size_t i = 0; i < falls.size(); ++i) {
-        const double di = static_cast<double>(i) - meanIndex;
-        covariance += di * (falls[i] - meanTime);
-        variance += di * di;
-    }
-    return covariance / variance;
-}
+    // Rise-to-fall times, for the high phase.
+    double highSum = 0.0;
+    int64_t highCount = 0;
+    // The tone's middle, for its alias floor.
+    AliasWindow window;
 
-// The mean time from a rise to the fall after it.
-double HighTime(const ToneEdges& tone) {
-    double sum = 0.0;
-    int count = 0;
-    std::size_t rise = 0;
-    for (std::size_t i = 1; i < tone.falls.size(); ++i) {
-        while (rise + 1 < tone.rises.size() && tone.rises[rise + 1] < tone.falls[i]) ++rise;
-        if (rise < tone.rises.size() && tone.rises[rise] < tone.falls[i] && tone.rises[rise] > tone.falls[i - 1]) {
-            sum += tone.falls[i] - tone.rises[rise];
-            ++count;
+    void addFall(double time, std::optional<double> lastRise) {
+        if (falls == 0) firstFall = time;
+        if (falls > 0 && lastRise && *lastRise > lastFall && *lastRise < time) {
+            highSum += time - *lastRise;
+            ++highCount;
         }
+        ++falls;
+        const double index = static_cast<double>(falls - 1);
+        const double relative = time - firstFall;
+        const double indexStep = index - meanIndex;
+        meanIndex += indexStep / static_cast<double>(falls);
+        meanTime += (relative - meanTime) / static_cast<double>(falls);
+        covariance += indexStep * (relative - meanTime);
+        variance += indexStep * (index - meanIndex);
+        lastFall = time;
     }
-    return count > 0 ? sum / count : 0.0;
-}
-
-// Four-term Blackman-Harris: side lobes 92 dB down.
-double BlackmanHarris(std::size_t i, std::size_t size) {
-    const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size - 1);
-    return 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2 * phase) - 0.01168 * std::cos(3 * phase);
-}
-
-// Energy between the harmonics (DC included) over the fundamental's, in dB,
-// from the middle of the tone, away from its start and end.
-std::optional<double> AliasFloor(const std::vector<double>& samples, double start, double end, double hertz,
-                                 int sampleRate) {
-    std::size_t size = LargestWindow;
-    const double margin = 0.02 * sampleRate;
-    while (size >= SmallestWindow && static_cast<double>(size) > end - start - 2 * margin) size /= 2;
-    if (size < SmallestWindow) return std::nullopt;
-    const auto first = static_cast<std::size_t>((start + end - static_cast<double>(size)) / 2.0);
-    std::vector<std::complex<double>> spectrum(size);
-    for (std::size_t i = 0; i < size; ++i) spectrum[i] = samples[first + i] * BlackmanHarris(i, size);
-    Fft(spectrum);
-
-    const double binHertz = static_cast<double>(sampleRate) / static_cast<double>(size);
-    double fundamental = 0.0;
-    double between = 0.0;
-    for (std::size_t bin = 0; bin <= size / 2; ++bin) {
-        const double frequency = static_cast<double>(bin) * binHertz;
-        const double harmonic = std::round(frequency / hertz);
-        const bool nearHarmonic = std::abs(frequency - harmonic * hertz) <= GuardBins * binHertz;
-        const double power = std::norm(spectrum[bin]);
-        if (nearHarmonic && harmonic == 1.0) fundamental += power;
-        if (!nearHarmonic) between += power;
-    }
-    if (fundamental <= 0.0) return std::nullopt;
-    return 10.0 * std::log10(std::max(between, 1e-300) / fundamental);
-}
-
-}  // namespace
-
-namespace {
-
-struct Sound {
-    double start = 0.0;
-    double end = 0.0;
-    std::vector<Edge> edges;
+    double period() const { return covariance / variance; }
+    double highTime() const { return highCount > 0 ? highSum / static_cast<double>(highCount) : 0.0; }
+    // The mean period so far, for telling whether a fall continues the tone.
+    double meanPeriod() const { return (lastFall - firstFall) / static_cast<double>(falls - 1); }
 };
 
-std::vector<Sound> SplitSounds(const std::vector<Edge>& edges, double recordingEnd) {
-    std::vector<Sound> sounds;
-    for (const Edge& edge : edges) {
-        if (edge.to == Level::Rest) {
-            if (!sounds.empty()) sounds.back().end = edge.time;
-            continue;
-        }
-        if (sounds.empty() || sounds.back().end > 0.0) sounds.push_back(Sound{edge.time, 0.0, {}});
-        sounds.back().edges.push_back(edge);
-    }
-    if (!sounds.empty() && sounds.back().end == 0.0) sounds.back().end = recordingEnd;
-    return sounds;
-}
-
-Stretch MeasureTone(const std::vector<double>& samples, int sampleRate, const ToneEdges& tone, double start,
-                    double end) {
-    const double rate = sampleRate;
-    Stretch stretch;
-    stretch.startSeconds = start / rate;
-    stretch.lengthSeconds = (end - start) / rate;
-    const double period = FittedPeriod(tone.falls);
-    stretch.hertz = rate / period;
-    stretch.dutyCycle = HighTime(tone) / period;
-    const double clock = pc::TimerInputClockHz;
-    stretch.divisor = static_cast<uint32_t>(std::lround(clock / stretch.hertz));
-    stretch.pitchErrorHz = std::abs(stretch.hertz - clock / stretch.divisor);
-    stretch.aliasFloorDb = AliasFloor(samples, start, end, stretch.hertz, sampleRate).value_or(0.0);
-    return stretch;
-}
-
-Stretch Rest(double start, double end, int sampleRate) {
-    return Stretch{true, start / sampleRate, (end - start) / sampleRate};
-}
+// A measured tone waiting for where the next one starts, which ends it.
+struct PendingTone {
+    double start;
+    ToneEdges edges;
+    double aliasFloorDb;
+};
 
 }  // namespace
 
-SoundAnalysis AnalyseSpeaker(const Recording& recording) {
-    SoundAnalysis analysis;
-    const std::vector<double>& samples = recording.samples;
-    const int rate = recording.sampleRate;
-    const double recordingEnd = static_cast<double>(samples.size());
-    const double shortestRest = SilentSeconds * rate;
-    double previousEnd = 0.0;
-    for (const Sound& sound : SplitSounds(FindEdges(samples, rate), recordingEnd)) {
-        if (sound.start - previousEnd >= shortestRest) analysis.stretches.push_back(Rest(previousEnd, sound.start, rate));
-        const std::vector<ToneEdges> tones = SplitTones(sound.edges);
-        for (std::size_t i = 0; i < tones.size(); ++i) {
-            const auto startOf = [&](std::size_t t) {
-                return t == 0 ? sound.start : tones[t].falls.front() - HighTime(tones[t]);
-            };
-            const double end = i + 1 < tones.size() ? startOf(i + 1) : sound.end;
-            analysis.stretches.push_back(MeasureTone(samples, rate, tones[i], startOf(i), end));
-        }
-        previousEnd = sound.end;
-    }
-    if (recordingEnd - previousEnd >= shortestRest) analysis.stretches.push_back(Rest(previousEnd, recordingEnd, rate));
+class SpeakerAnalyser::State {
+public:
+    State(int sampleRate, StretchFound found)
+        : rate_(sampleRate),
+          found_(std::move(found)),
+          silentRun_(static_cast<int64_t>(SilentSeconds * sampleRate)),
+          margin_(AliasWindow::MarginSeconds * sampleRate) {}
 
-    for (const Stretch& stretch : analysis.stretches) {
-        if (stretch.rest) {
-            ++analysis.rests;
-            continue;
+    void add(std::span<const double> samples) {
+        while (!samples.empty()) {
+            const auto chunk = samples.first(std::min<std::size_t>(samples.size(), Chunk));
+            for (double sample : chunk) {
+                window_.push(sample);
+                swing_.add(sample);
+            }
+            samples = samples.subspan(chunk.size());
+            half_ = std::max(swing_.estimate(), SwingLevel::silenceThreshold() * 2.0) / 2.0;
+            while (next_ + LookAhead < window_.received()) look(next_++);
         }
-        ++analysis.tones;
-        analysis.worstPitchErrorHz = std::max(analysis.worstPitchErrorHz, stretch.pitchErrorHz);
-        analysis.aliasFloorDb = std::max(analysis.aliasFloorDb, stretch.aliasFloorDb);
     }
+
+    SoundAnalysis finish() {
+        half_ = std::max(swing_.estimate(), SwingLevel::silenceThreshold() * 2.0) / 2.0;
+        while (next_ < window_.received()) look(next_++);
+        const double end = static_cast<double>(window_.received());
+        if (inSound_) endSound(end);
+        if (end - previousEnd_ >= SilentSeconds * rate_) rest(previousEnd_, end);
+        return summary_;
+    }
+
+private:
+    double sample(int64_t n) const { return window_[n]; }
+
+    // The wave between samples, rebuilt from its neighbours with a windowed
+    // sinc: the recording is band-limited, so this is far closer than a line.
+    // sin(pi x) only changes sign from one neighbour to the next, and the
+    // window's cosine turns by a fixed angle, so one sine and one cosine
+    // serve all of them.
+    double between(double time) const {
+        const auto centre = static_cast<int64_t>(std::floor(time));
+        const int64_t firstNeighbour = centre - SincReach + 1;
+        const double firstX = time - static_cast<double>(firstNeighbour);
+        const double sinePiX = std::sin(std::numbers::pi * firstX);
+        const double turn = -std::numbers::pi / SincReach;  // x falls by one each neighbour
+        const std::complex<double> step = std::polar(1.0, turn);
+        std::complex<double> angle = std::polar(1.0, std::numbers::pi * firstX / SincReach);
+        double sign = 1.0;
+        double value = 0.0;
+        for (int64_t n = firstNeighbour; n <= centre + SincReach; ++n) {
+            const double x = time - static_cast<double>(n);
+            const double window = (1.0 + angle.real()) / 2.0;  // cos^2 of half the angle
+            const double sinc = x == 0.0 ? 1.0 : sign * sinePiX / (std::numbers::pi * x);
+            value += sample(n) * sinc * window;
+            angle *= step;
+            sign = -sign;
+        }
+        return value;
+    }
+
+    // Where the wave crosses level between samples i - 1 and i.
+    double crossing(int64_t i, double level) const {
+        double low = static_cast<double>(i - 1);
+        double high = static_cast<double>(i);
+        const bool rising = sample(i) > sample(i - 1);
+        for (int step = 0; step < 30; ++step) {
+            const double middle = (low + high) / 2.0;
+            if ((between(middle) < level) == rising) {
+                low = middle;
+            } else {
+                high = middle;
+            }
+        }
+        return (low + high) / 2.0;
+    }
+
+    // The middle crossing of a swing that ended at sample i.
+    double swingCrossing(int64_t i) const {
+        int64_t j = i;
+        const int64_t oldest = std::max<int64_t>(1, i - LookBehind + SincReach);
+        while (j > oldest && (sample(j - 1) > 0.0) == (sample(i) > 0.0)) --j;
+        return crossing(j, 0.0);
+    }
+
+    void look(int64_t i) {
+        if (i == 0) return;
+        captureForTone(i);
+        const double x = sample(i);
+        const std::optional<Level> band = x > half_ ? std::optional(Level::Out)
+                                          : x < -half_ ? std::optional(Level::In)
+                                                       : std::nullopt;
+        if (!band) {
+            if (std::abs(sample(i - 1)) > half_) quietSince_ = i;
+            if (level_ != Level::Rest && i + 1 - quietSince_ >= silentRun_) {
+                const double from = sample(quietSince_ - 1) > 0.0 ? half_ : -half_;
+                edge(crossing(quietSince_, from), Level::Rest);
+                level_ = Level::Rest;
+            }
+            return;
+        }
+        if (*band == level_) return;
+        const double time = level_ == Level::Rest ? crossing(i, *band == Level::Out ? half_ : -half_)
+                                                  : swingCrossing(i);
+        level_ = *band;
+        edge(time, *band);
+    }
+
+    void edge(double time, Level to) {
+        if (to == Level::Rest) {
+            endSound(time);
+            return;
+        }
+        if (!inSound_) startSound(time);
+        if (to == Level::Out) {
+            lastRise_ = time;
+            return;
+        }
+        fall(time);
+    }
+
+    void startSound(double time) {
+        if (time - previousEnd_ >= SilentSeconds * rate_) rest(previousEnd_, time);
+        inSound_ = true;
+        soundStart_ = time;
+        lastRise_.reset();
+        candidate_.reset();
+        pending_.reset();
+    }
+
+    // Falls one period apart belong to one tone, the period being the mean
+    // of the tone's intervals so far.
+    void fall(double time) {
+        bool continues = candidate_.has_value();
+        if (continues && candidate_->falls >= 2) {
+            continues = std::abs(time - candidate_->lastFall - candidate_->meanPeriod()) < PeriodTolerance;
+        }
+        if (!continues) {
+            closeCandidate(time);
+            candidate_.emplace();
+            candidate_->window.startAt(time + margin_);
+        }
+        candidate_->addFall(time, lastRise_);
+    }
+
+    void captureForTone(int64_t i) {
+        if (candidate_) candidate_->window.offer(i, sample(i));
+    }
+
+    // A fragment too short to measure (a fall or two) belongs to no tone.
+    void closeCandidate(double end) {
+        if (!candidate_ || candidate_->falls < 3) return;
+        ToneEdges& tone = *candidate_;
+        const double hertz = rate_ / tone.period();
+        const double floor = tone.window.floorDb(tone.firstFall, end, hertz, rate_).value_or(0.0);
+        const double start = pending_ ? tone.firstFall - tone.highTime() : soundStart_;
+        if (pending_) emitTone(*pending_, start);
+        pending_ = PendingTone{start, std::move(tone), floor};
+    }
+
+    void endSound(double time) {
+        closeCandidate(time);
+        if (pending_) emitTone(*pending_, time);
+        candidate_.reset();
+        pending_.reset();
+        inSound_ = false;
+        previousEnd_ = time;
+    }
+
+    void emitTone(const PendingTone& tone, double end) {
+        Stretch stretch;
+        stretch.startSeconds = tone.start / rate_;
+        stretch.lengthSeconds = (end - tone.start) / rate_;
+        const double period = tone.edges.period();
+        stretch.hertz = rate_ / period;
+        stretch.dutyCycle = tone.edges.highTime() / period;
+        const double clock = pc::TimerInputClockHz;
+        stretch.divisor = static_cast<uint32_t>(std::lround(clock / stretch.hertz));
+        stretch.pitchErrorHz = std::abs(stretch.hertz - clock / stretch.divisor);
+        stretch.aliasFloorDb = tone.aliasFloorDb;
+        ++summary_.tones;
+        summary_.worstPitchErrorHz = std::max(summary_.worstPitchErrorHz, stretch.pitchErrorHz);
+        summary_.aliasFloorDb = std::max(summary_.aliasFloorDb, stretch.aliasFloorDb);
+        found_(stretch);
+    }
+
+    void rest(double start, double end) {
+        ++summary_.rests;
+        found_(Stretch{true, start / rate_, (end - start) / rate_});
+    }
+
+    const double rate_;
+    const StretchFound found_;
+    const int64_t silentRun_;
+    const double margin_;
+    SampleWindow window_{WindowCapacity};
+    SwingLevel swing_;
+    double half_ = 0.0;
+    int64_t next_ = 0;  // the next sample to look at
+
+    Level level_ = Level::Rest;
+    int64_t quietSince_ = 0;
+    bool inSound_ = false;
+    double soundStart_ = 0.0;
+    double previousEnd_ = 0.0;
+    std::optional<double> lastRise_;
+    std::optional<ToneEdges> candidate_;
+    std::optional<PendingTone> pending_;
+    SoundAnalysis summary_;
+};
+
+SpeakerAnalyser::SpeakerAnalyser(int sampleRate, StretchFound found)
+    : state_(std::make_unique<State>(sampleRate, std::move(found))) {}
+
+SpeakerAnalyser::~SpeakerAnalyser() = default;
+
+void SpeakerAnalyser::add(std::span<const double> samples) { state_->add(samples); }
+
+SoundAnalysis SpeakerAnalyser::finish() { return state_->finish(); }
+
+SoundAnalysis AnalyseSpeaker(const Recording& recording) {
+    std::vector<Stretch> stretches;
+    SpeakerAnalyser analyser(recording.sampleRate, [&](const Stretch& stretch) { stretches.push_back(stretch); });
+    constexpr std::size_t Block = 4096;
+    const std::span<const double> samples(recording.samples);
+    for (std::size_t at = 0; at < samples.size(); at += Block) {
+        analyser.add(samples.subspan(at, std::min(Block, samples.size() - at)));
+    }
+    SoundAnalysis analysis = analyser.finish();
+    analysis.stretches = std::move(stretches);
     return analysis;
 }
 

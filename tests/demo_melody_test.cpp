@@ -2,17 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "demo/demo.h"
+#include "melody_expectations.h"
 #include "simulated_pc_fixture.h"
 
 namespace {
-
-const unsigned Divisors[] = {2544, 2267, 2019, 1906, 1697, 1512, 1347, 1272};
 
 using MelodyTest = SimulatedPcTest;
 
 TEST_F(MelodyTest, ProgramsSixteenDivisorsInScaleOrder) {
     ScaleMelody();
-    std::vector<unsigned> divisors;
+    std::vector<uint32_t> divisors;
     const auto lines = traceLines("out 42h ");
     ASSERT_EQ(lines.size(), 32u);
     for (std::size_t i = 0; i < lines.size(); i += 2) {
@@ -20,8 +19,8 @@ TEST_F(MelodyTest, ProgramsSixteenDivisorsInScaleOrder) {
         const unsigned high = std::stoul(lines[i + 1].substr(8), nullptr, 16);
         divisors.push_back(high << 8 | low);
     }
-    std::vector<unsigned> expected(std::begin(Divisors), std::end(Divisors));
-    expected.insert(expected.end(), std::rbegin(Divisors), std::rend(Divisors));
+    std::vector<uint32_t> expected;
+    for (const melody::Stretch& tone : melody::ExpectedTones()) expected.push_back(tone.divisor);
     EXPECT_EQ(divisors, expected);
 
     const auto waits = traceLines("wait ");
@@ -32,20 +31,15 @@ TEST_F(MelodyTest, ProgramsSixteenDivisorsInScaleOrder) {
 
 TEST_F(MelodyTest, TimelineIsSixteenTonesWithOneRest) {
     ScaleMelody();
-    EXPECT_EQ(pc_.clock().now(), 13000000u);
+    EXPECT_EQ(pc_.clock().now(), melody::TotalUnits * pc::MicrosecondsPerDelayUnit);
     const auto timeline = pc_.speakerTimeline();
-    ASSERT_EQ(timeline.size(), 16u);
-    uint64_t expectedStart = 0;
+    const auto expected = melody::ExpectedTones();
+    ASSERT_EQ(timeline.size(), expected.size());
     for (std::size_t i = 0; i < timeline.size(); ++i) {
-        const bool rising = i < 8;
-        const unsigned divisor = rising ? Divisors[i] : Divisors[15 - i];
-        const uint64_t length = rising ? 1000000 : 500000;
-        if (i == 8) expectedStart += 1000000;  // the rest
-        EXPECT_EQ(timeline[i].start, expectedStart) << "tone " << i;
-        EXPECT_EQ(timeline[i].length(), length) << "tone " << i;
-        EXPECT_EQ(timeline[i].count, divisor) << "tone " << i;
-        EXPECT_DOUBLE_EQ(timeline[i].hertz(), 1193182.0 / divisor);
-        expectedStart += length;
+        EXPECT_EQ(timeline[i].start, expected[i].startUnit * pc::MicrosecondsPerDelayUnit) << "tone " << i;
+        EXPECT_EQ(timeline[i].length(), expected[i].units * pc::MicrosecondsPerDelayUnit) << "tone " << i;
+        EXPECT_EQ(timeline[i].count, expected[i].divisor) << "tone " << i;
+        EXPECT_DOUBLE_EQ(timeline[i].hertz(), 1193182.0 / expected[i].divisor);
     }
     EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
 }

@@ -1,10 +1,6 @@
 // pcsim's command line: accepted values and the one-line errors.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
 #include "programs/pcsim_options.h"
 
 namespace {
@@ -13,7 +9,7 @@ using pcsim::OptionError;
 using pcsim::Options;
 using pcsim::ParseOptions;
 
-TEST(PcsimOptions, DefaultsAreTheColourPcInRealTime) {
+TEST(PcsimOptions, DefaultsAreTheColourPcInRealTimeWithSoundAndNoFiles) {
     const auto parsed = ParseOptions({});
     const auto& options = std::get<Options>(parsed);
     EXPECT_EQ(options.machine.adapter, sim::Adapter::Color);
@@ -22,22 +18,30 @@ TEST(PcsimOptions, DefaultsAreTheColourPcInRealTime) {
     EXPECT_EQ(options.machine.pacing, sim::Pacing::RealTime);
     EXPECT_TRUE(options.machine.firmwareWait);
     EXPECT_FALSE(options.tracePath);
+    EXPECT_FALSE(options.screenPath);
+    EXPECT_FALSE(options.wavPath);
+    EXPECT_EQ(options.screenScale, 2);
+    EXPECT_TRUE(options.sound);
 }
 
 TEST(PcsimOptions, AcceptsEveryOption) {
-    const auto parsed = ParseOptions({"--display", "mono", "--memory", "65535", "--initial-mode",
-                                      "87h", "--trace", "t.txt", "--fast", "--no-firmware-wait"});
+    const auto parsed = ParseOptions({"--display", "mono", "--memory", "65535", "--initial-mode", "87h", "--trace",
+                                      "t.txt", "--screen", "s.png", "--scale", "16", "--wav", "m.wav", "--no-sound",
+                                      "--fast", "--no-firmware-wait"});
     const auto& options = std::get<Options>(parsed);
     EXPECT_EQ(options.machine.adapter, sim::Adapter::Monochrome);
     EXPECT_EQ(options.machine.memoryKb, 65535);
     EXPECT_EQ(options.machine.initialMode, 0x87);
     EXPECT_EQ(options.tracePath, "t.txt");
+    EXPECT_EQ(options.screenPath, "s.png");
+    EXPECT_EQ(options.screenScale, 16);
+    EXPECT_EQ(options.wavPath, "m.wav");
+    EXPECT_FALSE(options.sound);
     EXPECT_EQ(options.machine.pacing, sim::Pacing::None);
     EXPECT_FALSE(options.machine.firmwareWait);
-    EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "0x87"})).machine.initialMode,
-              0x87);
-    EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "135"})).machine.initialMode,
-              0x87);
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "0x87"})).machine.initialMode, 0x87);
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "135"})).machine.initialMode, 0x87);
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--scale", "1"})).screenScale, 1);
 }
 
 struct BadCommandLine {
@@ -60,6 +64,7 @@ TEST_P(PcsimOptionErrors, NameTheOptionAndWhatItAccepts) {
 const std::string DisplayError = "pcsim: --display needs color or mono";
 const std::string MemoryError = "pcsim: --memory needs a size in KB from 0 to 65535";
 const std::string ModeError = "pcsim: --initial-mode needs a mode from 0 to 255";
+const std::string ScaleError = "pcsim: --scale needs a whole number from 1 to 16";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PcsimOptionErrors,
@@ -75,60 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--initial-mode", "0x"}, ModeError},
         BadCommandLine{{"--initial-mode", "h"}, ModeError},
         BadCommandLine{{"--trace"}, "pcsim: --trace needs a file name"},
+        BadCommandLine{{"--screen"}, "pcsim: --screen needs a file name"},
+        BadCommandLine{{"--screen", ""}, "pcsim: --screen needs a file name"},
+        BadCommandLine{{"--wav"}, "pcsim: --wav needs a file name"},
+        BadCommandLine{{"--scale", "0"}, ScaleError},
+        BadCommandLine{{"--scale", "17"}, ScaleError},
+        BadCommandLine{{"--scale", "2.5"}, ScaleError},
+        BadCommandLine{{"--scale"}, ScaleError},
         BadCommandLine{{"--fast", "--speed"}, "pcsim: unknown option '--speed' (see pcsim --help)"},
         BadCommandLine{{"fast"}, "pcsim: unknown option 'fast' (see pcsim --help)"}));
-
-// The program itself: errors go to standard error, and nothing runs.
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ProgramRun RunPcsim(const std::string& arguments) {
-    const std::string base = ::testing::TempDir() + "pcsim_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command =
-        std::string(PCSIM_PATH) + " " + arguments + " >" + base + ".out 2>" + base + ".err";
-    const int status = std::system(command.c_str());
-    const auto slurp = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(base + ".out"),
-            slurp(base + ".err")};
-}
-
-TEST(PcsimProgram, BadOptionExitsWithStatus2BeforeRunning) {
-    const ProgramRun run = RunPcsim("--fast --memory lots");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, MemoryError + "\n");
-}
-
-TEST(PcsimProgram, UnwritableTraceExitsWithStatus1BeforeRunning) {
-    const ProgramRun run = RunPcsim("--fast --trace /nonexistent-folder/trace.txt");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "pcsim: cannot write trace file '/nonexistent-folder/trace.txt'\n");
-}
-
-TEST(PcsimProgram, FastRunPrintsTheReportAndTracesEveryCall) {
-    const std::string tracePath = ::testing::TempDir() + "pcsim_trace.txt";
-    const ProgramRun run = RunPcsim("--fast --memory 1023 --trace " + tracePath);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("\r\nMemory = 1023KB\r\n"), std::string::npos);
-    std::ifstream trace(tracePath);
-    int pixelWrites = 0, pixelReads = 0, waits = 0;
-    for (std::string line; std::getline(trace, line);) {
-        pixelWrites += line.rfind("int 10h AX=0C", 0) == 0;
-        pixelReads += line.rfind("int 10h AX=0D", 0) == 0;
-        waits += line.rfind("wait ", 0) == 0;
-    }
-    EXPECT_EQ(pixelWrites, 200);
-    EXPECT_EQ(pixelReads, 5);
-    EXPECT_EQ(waits, 17);
-}
 
 }  // namespace

@@ -2,16 +2,14 @@
 // the adapter's memory, and the PNG that pcsim writes of it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "demo/demo.h"
 #include "platform/sim/font8x8.h"
 #include "outputs/picture/png_picture.h"
 #include "outputs/picture/screen_picture.h"
+#include "program_run.h"
 #include "simulated_pc_fixture.h"
 
 namespace {
@@ -117,44 +115,19 @@ TEST(ScreenPictureEnlarge, RepeatsEveryPointAndDoublesTheRowsOfWideScreens) {
 }
 
 // The PNG that pcsim writes, decoded again.
-class ScreenPngTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("screen_png_test_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+using testing_support::RunPcsim;
+using testing_support::ScratchFolder;
 
-    int runPcsim(const std::string& arguments, std::string* errors = nullptr) {
-        const std::string errorFile = (folder_ / "stderr.txt").string();
-        const std::string command = std::string(PCSIM_PATH) + " --fast " + arguments + " >/dev/null 2>" + errorFile;
-        const int status = std::system(command.c_str());
-        if (errors) {
-            std::FILE* file = std::fopen(errorFile.c_str(), "r");
-            char line[512] = {};
-            if (file && std::fgets(line, sizeof line, file)) *errors = line;
-            if (file) std::fclose(file);
-        }
-        std::filesystem::remove(errorFile);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::filesystem::path folder_;
-};
-
-TEST_F(ScreenPngTest, PcsimWritesThePictureOfTheScreen) {
-    const std::string path = (folder_ / "s.png").string();
-    ASSERT_EQ(runPcsim("--screen " + path + " --scale 1"), 0);
-    ExpectRunOnScreen(tools::ReadPng(path));
+TEST(ScreenPng, PcsimWritesThePictureOfTheScreen) {
+    ScratchFolder folder;
+    ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png", "--scale", "1"}, folder).status, 0);
+    ExpectRunOnScreen(tools::ReadPng(folder / "s.png"));
 }
 
-TEST_F(ScreenPngTest, TheDefaultScaleIsTwoSharpPixels) {
-    const std::string path = (folder_ / "s.png").string();
-    ASSERT_EQ(runPcsim("--screen " + path), 0);
-    const tools::Picture picture = tools::ReadPng(path);
+TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
+    ScratchFolder folder;
+    ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png"}, folder).status, 0);
+    const tools::Picture picture = tools::ReadPng(folder / "s.png");
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 400);
     for (int i = 0; i < 200; ++i) {
@@ -165,16 +138,15 @@ TEST_F(ScreenPngTest, TheDefaultScaleIsTwoSharpPixels) {
     }
 }
 
-TEST_F(ScreenPngTest, ABadPathIsAnErrorAndLeavesNoFile) {
-    std::string errors;
-    const std::string path = (folder_ / "missing" / "s.png").string();
-    EXPECT_EQ(runPcsim("--screen " + path, &errors), 1);
-    EXPECT_EQ(errors, "pcsim: cannot write the screen picture '" + path + "': No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
-
-    EXPECT_EQ(runPcsim("--screen " + folder_.string(), &errors), 1);
-    EXPECT_EQ(errors, "pcsim: cannot write the screen picture '" + folder_.string() + "': it is a folder\n");
-    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+TEST(ScreenPng, ABadPathIsAnErrorAndLeavesNoFile) {
+    ScratchFolder folder;
+    const auto missing = RunPcsim({"--fast", "--screen", "missing/s.png"}, folder);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "pcsim: cannot write the screen picture 'missing/s.png': No such file or directory\n");
+    const auto here = RunPcsim({"--fast", "--screen", folder.path().string()}, folder);
+    EXPECT_EQ(here.status, 1);
+    EXPECT_EQ(here.err, "pcsim: cannot write the screen picture '" + folder.path().string() + "': it is a folder\n");
+    EXPECT_TRUE(folder.names().empty());
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 namespace sim {
 
 void StandardOutputSink::put(uint8_t character) {
-    // A failed write is dropped, as DOS drops output to a full disk.
-    while (::write(STDOUT_FILENO, &character, 1) < 0 && errno == EINTR) {
+    for (;;) {
+        if (::write(STDOUT_FILENO, &character, 1) == 1) return;
+        if (errno == EINTR) continue;
+        if (firstError_ == 0) firstError_ = errno;
+        return;
     }
 }
 

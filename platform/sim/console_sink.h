@@ -13,10 +13,16 @@ public:
 };
 
 // The host's standard output, one write per character: no buffering and no
-// line-end translation, so the bytes are exactly the program's.
+// line-end translation, so the bytes are exactly the program's. A failed
+// write is dropped, as DOS drops it; the host program asks afterwards.
 class StandardOutputSink final : public ConsoleSink {
 public:
     void put(uint8_t character) override;
+    // The errno of the first failed write, or 0 when every byte went out.
+    int firstError() const { return firstError_; }
+
+private:
+    int firstError_ = 0;
 };
 
 // Keeps every byte, for tests and for comparing runs.

@@ -13,6 +13,7 @@
 #include "outputs/sound/live_speaker.h"
 #include "platform/sim/simulated_pc.h"
 #include "outputs/sound/speaker_recording.h"
+#include "program_run.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(LiveFeed, AChangeThatComesLateStartsAtOnce) {
 class DiskAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file_ = std::filesystem::temp_directory_path() / ("live_audio_test_" + std::to_string(::getpid()) + ".raw");
+        file_ = folder_ / "device.raw";
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
         ::setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the samples come
@@ -98,7 +99,6 @@ protected:
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");
         ::unsetenv("SDL_DISKAUDIODELAY");
-        std::filesystem::remove(file_);
     }
 
     std::vector<int16_t> written() const {
@@ -108,6 +108,7 @@ protected:
         return samples;
     }
 
+    testing_support::ScratchFolder folder_;
     std::filesystem::path file_;
 };
 

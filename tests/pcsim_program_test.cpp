@@ -1,0 +1,305 @@
+// pcsim as a user runs it: the report on standard output, the files it is
+// asked for, and what it does with odd targets, a failing standard output
+// and signals. Each case names what was done and what must follow.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "outputs/picture/png_picture.h"
+#include "program_run.h"
+
+namespace {
+
+using testing_support::FileBytes;
+using testing_support::ProgramRun;
+using testing_support::RunPcsim;
+using testing_support::RunSettings;
+using testing_support::ScratchFolder;
+
+const std::string ReportStart = "Cursor at row=";
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+mode_t TypeOf(const std::string& path) {
+    struct stat facts{};
+    return ::lstat(path.c_str(), &facts) == 0 ? facts.st_mode & S_IFMT : 0;
+}
+
+TEST(PcsimProgram, BadOptionExitsWithStatus2BeforeRunning) {
+    ScratchFolder folder;
+    const ProgramRun run = RunPcsim({"--fast", "--memory", "lots"}, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pcsim: --memory needs a size in KB from 0 to 65535\n");
+}
+
+TEST(PcsimProgram, UnwritableTraceExitsWithStatus1BeforeRunning) {
+    ScratchFolder folder;
+    const ProgramRun run = RunPcsim({"--fast", "--trace", "/nonexistent-folder/trace.txt"}, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pcsim: cannot write the trace '/nonexistent-folder/trace.txt': No such file or directory\n");
+}
+
+TEST(PcsimProgram, FastRunPrintsTheReportAndTracesEveryCall) {
+    ScratchFolder folder;
+    const ProgramRun run = RunPcsim({"--fast", "--memory", "1023", "--trace", "t.txt"}, folder);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\r\nMemory = 1023KB\r\n"), std::string::npos);
+    std::istringstream trace(FileBytes(folder / "t.txt"));
+    int pixelWrites = 0, pixelReads = 0, waits = 0;
+    for (std::string line; std::getline(trace, line);) {
+        pixelWrites += StartsWith(line, "int 10h AX=0C");
+        pixelReads += StartsWith(line, "int 10h AX=0D");
+        waits += StartsWith(line, "wait ");
+    }
+    EXPECT_EQ(pixelWrites, 200);
+    EXPECT_EQ(pixelReads, 5);
+    EXPECT_EQ(waits, 17);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"t.txt"});
+}
+
+// The files of one plain run, to compare others with.
+class PcsimOutputsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        reference_ = new ScratchFolder;
+        const ProgramRun run = RunPcsim({"--fast", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav"}, *reference_);
+        ASSERT_EQ(run.status, 0);
+        report_ = new std::string(run.out);
+    }
+    static void TearDownTestSuite() {
+        delete reference_;
+        delete report_;
+    }
+    static std::string Reference(const std::string& name) { return FileBytes(*reference_ / name); }
+
+    ScratchFolder folder_;
+    static inline ScratchFolder* reference_ = nullptr;
+    static inline std::string* report_ = nullptr;
+};
+
+TEST_F(PcsimOutputsTest, DevNullStaysTheDeviceItIs) {
+    for (const char* option : {"--trace", "--screen", "--wav"}) {
+        const ProgramRun run = RunPcsim({"--fast", option, "/dev/null"}, folder_);
+        EXPECT_EQ(run.status, 0) << option;
+        struct stat facts{};
+        ASSERT_EQ(::lstat("/dev/null", &facts), 0);
+        EXPECT_TRUE(S_ISCHR(facts.st_mode)) << option;
+        EXPECT_EQ(facts.st_rdev, makedev(1, 3)) << option;
+    }
+}
+
+TEST_F(PcsimOutputsTest, AFifoIsWrittenInPlace) {
+    const std::string fifo = folder_ / "sound";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread listener([&] { heard = FileBytes(fifo); });
+    const ProgramRun run = RunPcsim({"--fast", "--wav", "sound"}, folder_);
+    listener.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TypeOf(fifo), S_IFIFO);
+    EXPECT_EQ(heard, Reference("m.wav"));
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"sound"});
+}
+
+TEST_F(PcsimOutputsTest, ASymbolicLinkIsFollowedToItsTarget) {
+    std::ofstream(folder_ / "picture.png") << "old";
+    std::filesystem::create_symlink("picture.png", folder_ / "link");
+    std::filesystem::create_symlink("sub/../made.wav", folder_ / "dangling");
+    std::filesystem::create_directory(folder_ / "sub");
+    const ProgramRun run = RunPcsim({"--fast", "--screen", "link", "--wav", "dangling"}, folder_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TypeOf(folder_ / "link"), S_IFLNK);
+    EXPECT_EQ(FileBytes(folder_ / "picture.png"), Reference("s.png"));
+    EXPECT_EQ(TypeOf(folder_ / "dangling"), S_IFLNK);
+    EXPECT_EQ(FileBytes(folder_ / "made.wav"), Reference("m.wav"));
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"dangling", "link", "made.wav", "picture.png", "sub"}));
+}
+
+TEST_F(PcsimOutputsTest, AReplacedFileKeepsItsPermissions) {
+    std::ofstream(folder_ / "t.txt") << "old";
+    std::filesystem::permissions(folder_ / "t.txt", std::filesystem::perms(0640));
+    const ProgramRun run = RunPcsim({"--fast", "--trace", "t.txt"}, folder_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::filesystem::status(folder_ / "t.txt").permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(FileBytes(folder_ / "t.txt"), Reference("t.txt"));
+}
+
+// A name as long as a name may be: the temporary's name still fits.
+TEST_F(PcsimOutputsTest, ATwoHundredFiftyCharacterNameIsWritten) {
+    const std::string name = std::string(246, 'p') + ".png";
+    const ProgramRun run = RunPcsim({"--fast", "--screen", name}, folder_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{name});
+    EXPECT_EQ(FileBytes(folder_ / name), Reference("s.png"));
+}
+
+// Before the run means nothing on standard output yet.
+void ExpectRefusedBeforeTheRun(const ProgramRun& run, const std::string& message) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, message);
+}
+
+TEST_F(PcsimOutputsTest, TargetsTheUserMayNotWriteAreRefusedBeforeTheRun) {
+    if (!folder_.openToEveryone()) GTEST_SKIP() << "the scratch folder cannot be opened to another user";
+    std::ofstream(folder_ / "kept.wav") << "kept";
+    std::filesystem::permissions(folder_ / "kept.wav", std::filesystem::perms(0444));
+    std::filesystem::create_directory(folder_ / "locked");
+    std::filesystem::permissions(folder_ / "locked", std::filesystem::perms(0555));
+    const RunSettings asUser{.unprivileged = true};
+    ExpectRefusedBeforeTheRun(RunPcsim({"--fast", "--wav", "kept.wav"}, folder_, asUser),
+                              "pcsim: cannot write the sound 'kept.wav': Permission denied\n");
+    EXPECT_EQ(FileBytes(folder_ / "kept.wav"), "kept");
+    ExpectRefusedBeforeTheRun(RunPcsim({"--fast", "--screen", "locked/s.png"}, folder_, asUser),
+                              "pcsim: cannot write the screen picture 'locked/s.png': Permission denied\n");
+    ExpectRefusedBeforeTheRun(RunPcsim({"--fast", "--trace", "."}, folder_),
+                              "pcsim: cannot write the trace '.': it is a folder\n");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"kept.wav", "locked"}));
+}
+
+// rename() in a folder with the sticky bit may not replace another user's
+// file, even one the user may write.
+TEST_F(PcsimOutputsTest, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+    if (!folder_.openToEveryone()) GTEST_SKIP() << "the scratch folder cannot be opened to another user";
+    std::filesystem::create_directory(folder_ / "shared");
+    std::filesystem::permissions(folder_ / "shared", std::filesystem::perms(01777));
+    std::ofstream(folder_ / "shared/theirs.png") << "theirs";
+    std::filesystem::permissions(folder_ / "shared/theirs.png", std::filesystem::perms(0666));
+    ExpectRefusedBeforeTheRun(
+        RunPcsim({"--fast", "--screen", "shared/theirs.png"}, folder_, RunSettings{.unprivileged = true}),
+        "pcsim: cannot write the screen picture 'shared/theirs.png': another user's file in a folder with the "
+        "sticky bit cannot be replaced\n");
+    EXPECT_EQ(FileBytes(folder_ / "shared/theirs.png"), "theirs");
+}
+
+// A file size limit stands in for a full disk: writes past it fail.
+TEST_F(PcsimOutputsTest, AFullDiskIsFoundBeforeTheRunOrNamedAfterIt) {
+    ExpectRefusedBeforeTheRun(RunPcsim({"--fast", "--trace", "t.txt"}, folder_, RunSettings{.fileSizeLimit = 0}),
+                              "pcsim: cannot write the trace 't.txt': File too large\n");
+    EXPECT_TRUE(folder_.names().empty());
+
+    // Room for the picture, not for the whole trace: the trace is absent, not cut.
+    const ProgramRun run =
+        RunPcsim({"--fast", "--trace", "t.txt", "--screen", "s.png"}, folder_, RunSettings{.fileSizeLimit = 16384});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, *report_);
+    EXPECT_EQ(run.err, "pcsim: writing the trace 't.txt' failed: File too large\n");
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"s.png"});
+}
+
+struct SharedTarget {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const SharedTarget& row, std::ostream* out) { *out << row.name; }
+
+class PcsimSharedTargets : public ::testing::TestWithParam<SharedTarget> {};
+
+// Two outputs in one file would leave only the last: refused as a bad
+// command line, before anything is made.
+TEST_P(PcsimSharedTargets, AreRefusedWithStatus2BeforeTheRun) {
+    ScratchFolder folder;
+    std::ofstream(folder / "real.wav") << "kept";
+    std::filesystem::create_symlink("real.wav", folder / "link");
+    RunSettings settings;
+    if (GetParam().name == "TheFileStandardOutputGoesTo") settings.standardOutputFile = folder / "real.wav";
+    const ProgramRun run = RunPcsim(GetParam().arguments, folder, settings);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, GetParam().message + "\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"link", "real.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PcsimSharedTargets,
+    ::testing::Values(
+        SharedTarget{"OneNewName", {"--fast", "--screen", "x", "--wav", "x"},
+                     "pcsim: the screen picture 'x' and the sound 'x' are the same file"},
+        SharedTarget{"TwoSpellingsOfANewName", {"--fast", "--trace", "t", "--wav", "./t"},
+                     "pcsim: the trace 't' and the sound './t' are the same file"},
+        SharedTarget{"ALinkAndItsTarget", {"--fast", "--screen", "link", "--wav", "real.wav"},
+                     "pcsim: the screen picture 'link' and the sound 'real.wav' are the same file"},
+        SharedTarget{"TheFileStandardOutputGoesTo", {"--fast", "--trace", "link"},
+                     "pcsim: the trace 'link' is the file standard output goes to"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PcsimStandardOutput, AFullStandardOutputIsAnErrorWithOneMessage) {
+    ScratchFolder folder;
+    const ProgramRun run = RunPcsim({"--fast"}, folder, RunSettings{.standardOutputFile = "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pcsim: write error: No space left on device\n");
+    const ProgramRun help = RunPcsim({"--help"}, folder, RunSettings{.standardOutputFile = "/dev/full"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(help.err, "pcsim: write error: No space left on device\n");
+}
+
+// The report must not land in the first file pcsim opens, which would
+// take the closed descriptor's number.
+TEST_F(PcsimOutputsTest, AClosedStandardOutputSpoilsNoFile) {
+    for (const auto& [option, name] : {std::pair{"--trace", "t.txt"}, {"--screen", "s.png"}, {"--wav", "m.wav"}}) {
+        const ProgramRun run = RunPcsim({"--fast", option, name}, folder_, RunSettings{.standardOutputClosed = true});
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_EQ(run.err, "pcsim: write error: Bad file descriptor\n") << option;
+        EXPECT_EQ(FileBytes(folder_ / name), Reference(name)) << option;
+    }
+}
+
+// A FIFO is opened directly, so it would be the first to take the closed
+// descriptor's number.
+TEST_F(PcsimOutputsTest, AClosedStandardOutputSpoilsNoFifo) {
+    const std::string fifo = folder_ / "sound";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread listener([&] { heard = FileBytes(fifo); });
+    const ProgramRun run = RunPcsim({"--fast", "--wav", "sound"}, folder_, RunSettings{.standardOutputClosed = true});
+    listener.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pcsim: write error: Bad file descriptor\n");
+    EXPECT_EQ(heard, Reference("m.wav"));
+}
+
+// With standard error closed too, the closing message goes nowhere rather
+// than into the trace.
+TEST_F(PcsimOutputsTest, ClosedStandardOutputAndErrorSpoilNoFile) {
+    const ProgramRun run = RunPcsim({"--fast", "--trace", "t.txt"}, folder_,
+                                    RunSettings{.standardOutputClosed = true, .standardErrorClosed = true});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FileBytes(folder_ / "t.txt"), Reference("t.txt"));
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"t.txt"});
+}
+
+class PcsimSignals : public ::testing::TestWithParam<int> {};
+
+// Real time with every output: the signal comes as the report begins,
+// seconds before the run would end.
+TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
+    ScratchFolder folder;
+    const ProgramRun run =
+        RunPcsim({"--no-sound", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav"}, folder,
+                 RunSettings{.signalOnFirstOutput = GetParam()});
+    EXPECT_FALSE(run.signalled);
+    EXPECT_EQ(run.status, 128 + GetParam());
+    EXPECT_TRUE(StartsWith(run.out, ReportStart));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(folder.names().empty()) << folder.names().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PcsimSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace

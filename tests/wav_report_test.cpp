@@ -1,0 +1,224 @@
+// wav_report as scripts use it: from a file, a pipe or headerless audio,
+// within its documented limits, with one message and status 1 beyond them.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+using testing_support::FileBytes;
+using testing_support::RunPcsim;
+using testing_support::RunSettings;
+using testing_support::RunWavReport;
+using testing_support::ScratchFolder;
+
+void Put(std::string& bytes, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// A 44-byte header of 16-bit mono PCM whose data chunk claims dataBytes.
+std::string WavHeader(uint32_t rate, uint32_t dataBytes) {
+    std::string bytes = "RIFF";
+    Put(bytes, dataBytes + 36, 4);
+    bytes += "WAVEfmt ";
+    Put(bytes, 16, 4);
+    Put(bytes, 1, 2);         // PCM
+    Put(bytes, 1, 2);         // mono
+    Put(bytes, rate, 4);
+    Put(bytes, rate * 2, 4);  // bytes a second
+    Put(bytes, 2, 2);
+    Put(bytes, 16, 2);
+    bytes += "data";
+    Put(bytes, dataBytes, 4);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string SixteenBit(const std::vector<int16_t>& samples) {
+    std::string bytes;
+    for (int16_t sample : samples) Put(bytes, static_cast<uint16_t>(sample), 2);
+    return bytes;
+}
+
+// Each sample twice, left and right, as SDL's disk audio driver writes it.
+std::string Stereo(const std::vector<int16_t>& samples) {
+    std::vector<int16_t> both;
+    for (int16_t sample : samples) both.insert(both.end(), {sample, sample});
+    return SixteenBit(both);
+}
+
+class WavReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new ScratchFolder;
+        ASSERT_EQ(RunPcsim({"--fast", "--wav", "m.wav"}, *folder_).status, 0);
+        report_ = new testing_support::ProgramRun(RunWavReport({"m.wav"}, *folder_));
+    }
+    static void TearDownTestSuite() {
+        delete report_;
+        delete folder_;
+    }
+    static std::string Melody() { return FileBytes(*folder_ / "m.wav"); }
+    // The melody's samples, after the 44-byte header.
+    static std::vector<int16_t> MelodySamples() {
+        const std::string bytes = Melody();
+        std::vector<int16_t> samples((bytes.size() - 44) / 2);
+        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+        return samples;
+    }
+
+    static inline ScratchFolder* folder_ = nullptr;
+    static inline testing_support::ProgramRun* report_ = nullptr;
+};
+
+TEST_F(WavReportTest, TheMelodyFileIsSixteenTonesAndARest) {
+    ASSERT_EQ(report_->status, 0) << report_->err;
+    EXPECT_EQ(report_->err, "");
+    EXPECT_NE(report_->out.find("\ntones 16\nrests 1\nworst_pitch_error_hz 0.0000"), std::string::npos) << report_->out;
+    EXPECT_EQ(report_->out.rfind("tone 1 start_ms 0.000 length_ms 1000.000 hz 469.0181 divisor 2544 ", 0), 0u);
+}
+
+// The same report whichever way the samples come.
+TEST_F(WavReportTest, APipeAW64StreamAndRawStereoGiveTheSameReport) {
+    ASSERT_EQ(report_->status, 0);
+    const auto pipe = RunWavReport({"-"}, *folder_, RunSettings{.standardInput = Melody()});
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.out, report_->out);
+
+    SF_INFO info{.frames = 0, .samplerate = 48000, .channels = 1, .format = SF_FORMAT_W64 | SF_FORMAT_PCM_16,
+                 .sections = 0, .seekable = 0};
+    SNDFILE* w64 = sf_open((*folder_ / "m.w64").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(w64, nullptr);
+    const std::vector<int16_t> samples = MelodySamples();
+    sf_write_short(w64, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(w64);
+    const auto stream = RunWavReport({"-"}, *folder_, RunSettings{.standardInput = FileBytes(*folder_ / "m.w64")});
+    EXPECT_EQ(stream.status, 0) << stream.err;
+    EXPECT_EQ(stream.out, report_->out);
+
+    WriteBytes(*folder_ / "m.raw", Stereo(samples));
+    const auto raw = RunWavReport({"--raw", "48000", "m.raw"}, *folder_);
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.out, report_->out);
+}
+
+TEST_F(WavReportTest, AFullStandardOutputIsStatus1WithOneMessage) {
+    const auto run = RunWavReport({"m.wav"}, *folder_, RunSettings{.standardOutputFile = "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "wav_report: write error: No space left on device\n");
+}
+
+// DOSBox records at 44.1 kHz: a tone switched at whole samples, then silence.
+TEST(WavReport, RawAudioAt44100Hertz) {
+    ScratchFolder folder;
+    constexpr int Rate = 44100;
+    const double period = 2712 * Rate / 1193182.0;  // 440 Hz
+    std::vector<int16_t> samples(Rate);
+    for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+        samples[i] = std::fmod(static_cast<double>(i), period) < period / 2 ? 8000 : -8000;
+    }
+    WriteBytes(folder / "dosbox.raw", Stereo(samples));
+    const auto run = RunWavReport({"--raw", "44100", "dosbox.raw"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    double toneStart = -1, toneLength = -1, hertz = 0, restStart = -1, restLength = -1;
+    unsigned divisor = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(),
+                          "tone 1 start_ms %lf length_ms %lf hz %lf divisor %u %*[^\n]\nrest 1 start_ms %lf length_ms %lf",
+                          &toneStart, &toneLength, &hertz, &divisor, &restStart, &restLength),
+              6)
+        << run.out;
+    // Edges switched at whole samples are timed to within a sample.
+    EXPECT_NEAR(toneStart, 0.0, 0.05);
+    EXPECT_NEAR(toneLength, 500.0, 0.05);
+    EXPECT_EQ(divisor, 2712u);
+    EXPECT_NEAR(hertz, 1193182.0 / 2712, 0.01);
+    EXPECT_NEAR(restStart, 500.0, 0.05);
+    EXPECT_NEAR(restLength, 500.0, 0.05);
+    EXPECT_NE(run.out.find("\ntones 1\nrests 1\n"), std::string::npos);
+}
+
+TEST(WavReport, DitheredSilenceIsOneRest) {
+    ScratchFolder folder;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> dither(-3, 3);
+    std::vector<int16_t> samples(10 * 48000);
+    for (int16_t& sample : samples) sample = static_cast<int16_t>(dither(random));
+    WriteBytes(folder / "quiet.wav", WavHeader(48000, static_cast<uint32_t>(samples.size() * 2)) + SixteenBit(samples));
+    const auto run = RunWavReport({"quiet.wav"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "rest 1 start_ms 0.000 length_ms 10000.000\ntones 0\nrests 1\nworst_pitch_error_hz 0.00000\n"
+              "alias_floor_db -300.0\n");
+}
+
+struct Refusal {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;     // written to a file "in" (when arguments name it) or piped
+    std::string message;   // after "wav_report: cannot read 'NAME': "
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class WavReportRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(WavReportRefuses, WithOneMessageAndStatus1) {
+    ScratchFolder folder;
+    const Refusal& refusal = GetParam();
+    const bool piped = refusal.arguments.back() == "-";
+    if (!piped) WriteBytes(folder / "in", refusal.input);
+    const auto run = RunWavReport(refusal.arguments, folder, RunSettings{.standardInput = piped ? refusal.input : ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "wav_report: cannot read '" + refusal.arguments.back() + "': " + refusal.message + "\n");
+}
+
+const std::string OneSecond = std::string(96000, '\0');
+const std::string TooLong = "longer than the 600 s wav_report measures";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WavReportRefuses,
+    ::testing::Values(
+        Refusal{"HeaderClaimingFourGigabytesPiped", {"-"}, WavHeader(48000, 0xFFFFFFC0),
+                "its header claims 44739 s, " + TooLong},
+        Refusal{"HeaderClaimingMoreThanAFileHolds", {"in"}, WavHeader(48000, 2 * 96000) + OneSecond,
+                "its header claims more samples than the file holds"},
+        Refusal{"HeaderClaimingMoreThanAPipeHolds", {"-"}, WavHeader(48000, 2 * 96000) + OneSecond,
+                "its header claims 96000 samples, but it holds 48000"},
+        Refusal{"NoSamples", {"in"}, WavHeader(48000, 0), "it holds no samples"},
+        Refusal{"NoSamplesPiped", {"-"}, WavHeader(48000, 0), "it holds no samples"},
+        Refusal{"RawWithNoSamples", {"--raw", "44100", "-"}, "", "it holds no samples"},
+        Refusal{"RateTooLow", {"in"}, WavHeader(4000, 8000) + std::string(8000, '\0'),
+                "its sample rate of 4000 Hz is outside 8000 to 192000 Hz"},
+        Refusal{"RateTooHigh", {"--raw", "384000", "-"}, std::string(4000, '\0'),
+                "its sample rate of 384000 Hz is outside 8000 to 192000 Hz"},
+        Refusal{"LongerThanTheLimit", {"in"}, WavHeader(8000, 601 * 16000) + std::string(601 * 16000, '\0'),
+                "its header claims 601 s, " + TooLong},
+        Refusal{"StreamLongerThanTheLimit", {"--raw", "8000", "-"}, std::string(601 * 32000, '\0'),
+                "it lasts " + TooLong}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WavReport, ABadCommandLineIsStatus2) {
+    ScratchFolder folder;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"a.wav", "b.wav"}, {"--raw", "a.raw"}, {"--raw", "0", "a.raw"}, {"--raw"}}) {
+        const auto run = RunWavReport(arguments, folder);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "usage: wav_report [--raw RATE] FILE.wav|-\n");
+    }
+}
+
+}  // namespace
