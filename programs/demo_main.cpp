@@ -1,12 +1,21 @@
 // build/demo: the demonstration on a simulated PC with its defaults
-// (colour adapter, 640 KB), delay units in real time, the speaker played
-// live when there is an audio device (and silently skipped when not).
+// (colour adapter, 640 KB), delay units in real time, the display in a
+// window and the speaker played live when the host has them (and silently
+// without them). Closing the window during the run ends it with status 130.
 #include <memory>
 #include <string>
 
 #include "demo/demo.h"
-#include "outputs/sound/live_speaker.h"
+#include "outputs/live/live_speaker.h"
+#include "outputs/live/live_window.h"
+#include "platform/sim/run_stop.h"
 #include "platform/sim/simulated_pc.h"
+
+namespace {
+
+constexpr int DefaultScale = 2;
+
+}  // namespace
 
 int main() {
     sim::Config config;
@@ -18,10 +27,19 @@ int main() {
         live->listenTo(pc.speaker());
         live->start();
     }
-    {
+    std::string noWindow;
+    const std::string title = tools::WindowTitle("demo", "the demonstration", config.adapter);
+    std::unique_ptr<tools::LiveWindow> window = tools::LiveWindow::open(pc, title, DefaultScale, noWindow);
+    try {
         sim::CurrentPc installed(pc);
         RunDemonstration();
+    } catch (const sim::RunStopped& stopped) {
+        return stopped.status;
     }
+    if (window) window->showEndOfRun();
     if (live) live->finish(pc.clock().now());
+    if (window) {
+        if (const auto stopped = window->waitUntilDismissed()) return *stopped;
+    }
     return 0;
 }

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "demo/demo.h"
-#include "outputs/sound/live_speaker.h"
 #include "outputs/file/output_file.h"
-#include "programs/pcsim_options.h"
+#include "outputs/live/live_speaker.h"
+#include "outputs/live/live_window.h"
 #include "outputs/picture/png_picture.h"
 #include "outputs/sound/speaker_recording.h"
 #include "outputs/sound/wav_file.h"
+#include "platform/sim/run_stop.h"
+#include "programs/pcsim_options.h"
 
 namespace {
 
@@ -73,8 +75,9 @@ int main(int argc, char** argv) {
     }
 
     sim::SimulatedPc pc(options.machine);
+    const bool realTime = options.machine.pacing == sim::Pacing::RealTime;
     std::unique_ptr<tools::LiveSpeaker> live;
-    if (options.sound && options.machine.pacing == sim::Pacing::RealTime) {
+    if (options.sound && realTime) {
         std::string reason;
         live = tools::LiveSpeaker::open(reason);
         if (live) {
@@ -84,12 +87,23 @@ int main(int argc, char** argv) {
             std::cerr << "pcsim: no sound (" << reason << ")\n";
         }
     }
+    std::unique_ptr<tools::LiveWindow> window;
+    if (options.window && realTime) {
+        std::string reason;
+        const std::string title = tools::WindowTitle("pcsim", "the demonstration", options.machine.adapter);
+        window = tools::LiveWindow::open(pc, title, options.screenScale, reason);
+        if (!window) std::cerr << "pcsim: no window (" << reason << ")\n";
+    }
     if (traceFile.is_open()) pc.startTrace(traceFile);
-    {
+    try {
         sim::CurrentPc installed(pc);
         RunDemonstration();
+    } catch (const sim::RunStopped& stopped) {
+        // Returning unwinds every output: files not yet complete are removed.
+        return stopped.status;
     }
     pc.stopTrace();
+    if (window) window->showEndOfRun();
     if (live) live->finish(pc.clock().now());
 
     bool written = true;
@@ -99,5 +113,8 @@ int main(int argc, char** argv) {
     }
     if (screenFile) written = WriteScreen(pc, options.screenScale, *screenFile) && written;
     if (soundFile) written = WriteSound(pc, *soundFile) && written;
+    if (window) {
+        if (const auto stopped = window->waitUntilDismissed()) return *stopped;
+    }
     return written ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 namespace sim {
 
 void VirtualClock::advance() {
+    if (waitListener_) waitListener_();
     if (pacing_ == Pacing::RealTime && !anchored_) {
         anchor_ = std::chrono::steady_clock::now() - units_ * UnitLength;
         anchored_ = true;
