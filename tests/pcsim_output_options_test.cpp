@@ -15,15 +15,17 @@ TEST(PcsimOutputOptions, DefaultsToNoFilesScaleTwoAndSound) {
     EXPECT_FALSE(options.wavPath);
     EXPECT_EQ(options.screenScale, 2);
     EXPECT_TRUE(options.sound);
+    EXPECT_TRUE(options.window);
 }
 
 TEST(PcsimOutputOptions, AcceptsThePictureTheSoundAndSilence) {
-    const auto options = std::get<Options>(
-        ParseOptions({"--screen", "s.png", "--scale", "16", "--wav", "m.wav", "--no-sound", "--fast"}));
+    const auto options = std::get<Options>(ParseOptions(
+        {"--screen", "s.png", "--scale", "16", "--wav", "m.wav", "--no-sound", "--no-window", "--fast"}));
     EXPECT_EQ(options.screenPath, "s.png");
     EXPECT_EQ(options.screenScale, 16);
     EXPECT_EQ(options.wavPath, "m.wav");
     EXPECT_FALSE(options.sound);
+    EXPECT_FALSE(options.window);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--scale", "1"})).screenScale, 1);
 }
 

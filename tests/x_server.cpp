@@ -19,6 +19,12 @@ namespace {
 
 Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
+// Windows come and go while a test looks at them (SDL makes short-lived
+// ones, pcsim ends as a key reaches it); a request about a window that has
+// just gone fails, which is no reason to end the test program as Xlib's
+// default handler does. The functions below check what they get.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 // Xvfb writes its display number to the pipe once it listens.
@@ -53,6 +59,7 @@ XvfbServer::~XvfbServer() {
 
 XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
     if (!display_) throw std::runtime_error("cannot connect to X display " + display);
+    XSetErrorHandler(&IgnoreError);
 }
 
 XClient::~XClient() { XCloseDisplay(AsDisplay(display_)); }
@@ -101,7 +108,7 @@ bool XClient::anyWindowShown() { return !ShownTopLevelWindows(AsDisplay(display_
 tools::Picture XClient::pixels(unsigned long window) {
     Display* display = AsDisplay(display_);
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
+    if (!XGetWindowAttributes(display, window, &attributes)) throw std::runtime_error("the window has gone");
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (!image) throw std::runtime_error("XGetImage failed");
     tools::Picture picture{attributes.width, attributes.height, {}};

@@ -1,7 +1,7 @@
 // The display changes only while the program runs between waits, and a
-// wait does not change it; so the picture taken as a wait begins is the
+// wait does not change it; so the display taken as a wait begins is the
 // screen for the whole wait, and nothing here depends on how long a wait
-// or a unit is. A picture is taken only when the display has changed.
+// or a unit is. The display is taken only when it has changed.
 #include "outputs/live/live_window.h"
 
 #include <vector>
@@ -31,6 +31,10 @@ std::vector<uint8_t> RgbBytes(const Picture& picture) {
 
 constexpr int DismissalPollMs = 50;
 
+bool SameDisplay(const sim::VideoAdapter& a, const sim::VideoAdapter& b) {
+    return a.mode() == b.mode() && a.activePage() == b.activePage() && a.memory() == b.memory();
+}
+
 }  // namespace
 
 std::unique_ptr<LiveWindow> LiveWindow::open(sim::SimulatedPc& pc, const std::string& title, int scale,
@@ -45,29 +49,54 @@ std::unique_ptr<LiveWindow> LiveWindow::open(sim::SimulatedPc& pc, const std::st
         reason = failure;
         return nullptr;
     }
-    pc.clock().setWaitListener([window = live.get()] { window->showIfChanged(); });
+    live->converter_ = std::thread([window = live.get()] { window->convertPictures(); });
+    pc.clock().setWaitListener([window = live.get()] { window->takeIfChanged(); });
     return live;
 }
 
 LiveWindow::~LiveWindow() {
     if (!window_) return;
     pc_.clock().setWaitListener(nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    converter_.join();
     module_.close_window(window_);
 }
 
-void LiveWindow::showIfChanged() {
+// A copy of the adapter is about 16 KB; comparing and copying it takes
+// microseconds, where making the picture takes milliseconds.
+void LiveWindow::takeIfChanged() {
     const sim::VideoAdapter& video = pc_.video();
-    DisplayState now{video.mode(), video.activePage(), video.memory()};
-    if (shown_ == now) return;
-    shown_ = now;
-    const Picture picture = Enlarge(CaptureScreen(video), scale_);
-    const std::vector<uint8_t> rgb = RgbBytes(picture);
-    module_.show_picture(window_, rgb.data(), picture.width, picture.height);
+    if (taken_ && SameDisplay(*taken_, video)) return;
+    taken_ = video;
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = video;
+    }
+    wake_.notify_all();
+}
+
+void LiveWindow::convertPictures() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return quit_ || pending_; });
+        if (quit_) return;
+        const sim::VideoAdapter video = *pending_;
+        pending_.reset();
+        lock.unlock();
+        const Picture picture = Enlarge(CaptureScreen(video), scale_);
+        const std::vector<uint8_t> rgb = RgbBytes(picture);
+        module_.show_picture(window_, rgb.data(), picture.width, picture.height);
+        lock.lock();
+    }
 }
 
 void LiveWindow::showEndOfRun() {
     runEnded_ = true;
-    showIfChanged();
+    takeIfChanged();
 }
 
 std::optional<int> LiveWindow::waitUntilDismissed() {

@@ -4,12 +4,13 @@
 // rate or less.
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <cstdint>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "outputs/live/live_interface.h"
 #include "platform/sim/simulated_pc.h"
@@ -39,24 +40,25 @@ public:
     std::optional<int> waitUntilDismissed();
 
 private:
-    // What the display shows depends on these alone.
-    struct DisplayState {
-        uint8_t mode = 0xFF;
-        uint8_t page = 0;
-        std::array<uint8_t, sim::VideoAdapter::ColorMemoryBytes> memory{};
-        bool operator==(const DisplayState&) const = default;
-    };
-
     LiveWindow(sim::SimulatedPc& pc, int scale, const LiveInterface& module) : pc_(pc), scale_(scale), module_(module) {}
-    void showIfChanged();
+    void takeIfChanged();
+    void convertPictures();
     static void closed(void* self);
 
     sim::SimulatedPc& pc_;
     const int scale_;
     const LiveInterface& module_;
     LiveModuleWindow* window_ = nullptr;
-    std::optional<DisplayState> shown_;
     std::atomic<bool> runEnded_{false};
+    std::optional<sim::VideoAdapter> taken_;  // the display as last taken, on the run's thread
+
+    // The run's thread hands copies of the display to a thread that turns
+    // them into pictures, so that the run never waits for that.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<sim::VideoAdapter> pending_;
+    bool quit_ = false;
+    std::thread converter_;
 };
 
 // "pcsim: the demonstration on a colour adapter".
