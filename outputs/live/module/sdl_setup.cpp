@@ -3,18 +3,32 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace live {
 
-void PrepareSdl() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+namespace {
+
+std::mutex starting;
+
+}  // namespace
+
+std::string StartSdl(uint32_t flags) {
+    std::lock_guard lock(starting);
+    // SDL must leave SIGINT and SIGTERM to the program: by default it turns
+    // them into events that nobody here reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(flags) != 0) return SdlFailure();
+    return "";
+}
 
 std::string SdlFailure() {
     const std::string error = SDL_GetError();
     return error.empty() ? "SDL gave no reason" : error;
 }
 
-void CopySdlError(char* reason, std::size_t size) {
-    if (size > 0) std::snprintf(reason, size, "%s", SdlFailure().c_str());
+void CopyReason(const std::string& reason, char* buffer, std::size_t size) {
+    if (size > 0) std::snprintf(buffer, size, "%s", reason.c_str());
 }
 
 }  // namespace live

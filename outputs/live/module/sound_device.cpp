@@ -25,10 +25,9 @@ void Callback(void* userdata, Uint8* stream, int bytes) {
 
 LiveModuleSound* OpenSound(int sampleRate, int bufferSamples, LiveRenderFunction render, void* context,
                            char* reason, size_t reasonSize) {
-    PrepareSdl();
     QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        CopySdlError(reason, reasonSize);
+    if (const std::string failure = StartSdl(SDL_INIT_AUDIO); !failure.empty()) {
+        CopyReason(failure, reason, reasonSize);
         return nullptr;
     }
     auto* device = new LiveModuleSound{0, render, context};
@@ -42,7 +41,7 @@ LiveModuleSound* OpenSound(int sampleRate, int bufferSamples, LiveRenderFunction
     SDL_AudioSpec obtained{};
     device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device->id == 0) {
-        CopySdlError(reason, reasonSize);
+        CopyReason(SdlFailure(), reason, reasonSize);
         CloseSound(device);
         return nullptr;
     }
@@ -54,7 +53,6 @@ void StartSound(LiveModuleSound* device) { SDL_PauseAudioDevice(device->id, 0); 
 void CloseSound(LiveModuleSound* device) {
     if (device->id != 0) SDL_CloseAudioDevice(device->id);
     delete device;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace live

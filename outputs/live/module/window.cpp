@@ -62,13 +62,11 @@ public:
             if (!presentAndWait()) break;
         }
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
 private:
     // Tells the program whether the window could be made.
     bool start() {
-        PrepareSdl();
         const std::string failure = makeWindow();
         {
             std::lock_guard lock(shared_.mutex);
@@ -82,13 +80,10 @@ private:
     // The reason, or an empty string once the window exists.
     std::string makeWindow() {
         QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFailure();
+        if (std::string failure = StartSdl(SDL_INIT_VIDEO); !failure.empty()) return failure;
         window_ = SDL_CreateWindow(shared_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 200,
                                    SDL_WINDOW_HIDDEN);
-        if (window_) return "";
-        const std::string failure = SdlFailure();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return failure;
+        return window_ ? "" : SdlFailure();
     }
 
     void handleEvents() {
@@ -178,7 +173,7 @@ LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunctio
     std::unique_lock lock(window->mutex);
     window->changed.wait(lock, [&] { return window->started; });
     if (window->failure.empty()) return window;
-    if (reasonSize > 0) std::snprintf(reason, reasonSize, "%s", window->failure.c_str());
+    CopyReason(window->failure, reason, reasonSize);
     lock.unlock();
     window->thread.join();
     delete window;
