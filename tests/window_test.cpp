@@ -93,16 +93,18 @@ TEST_P(WindowPicture, AtTheEndEqualsTheScreenPngOfTheRun) {
     const tools::Picture png = tools::ReadPng(scratch_.file("screen.png"));
     ASSERT_GT(png.width, 0);
     // The last picture reaches the window within a refresh or two.
+    const auto shown = client_.findWindow(GetParam().title, WindowAppears);
+    ASSERT_TRUE(shown);
     std::size_t differing = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        differing = DifferingPixels(client_.pixels(*window), png);
+        differing = DifferingPixels(client_.pixels(*shown), png);
         if (differing == 0) break;
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_TRUE(pcsim->running()) << "the window must wait for a key after the run";
 
-    client_.pressKey(*window);
+    client_.pressKey(*shown);
     EXPECT_EQ(pcsim->wait(5s), 0);
     EXPECT_EQ(ReadWholeFile(scratch_.file("run.out")), report);
     EXPECT_EQ(ReadWholeFile(scratch_.file("run.err")), "");

@@ -18,6 +18,9 @@ std::string StartSdl(uint32_t flags) {
     // SDL must leave SIGINT and SIGTERM to the program: by default it turns
     // them into events that nobody here reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's surface as the window system's own pixels: no OpenGL
+    // behind it, which would start a renderer and make the window again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(flags) != 0) return SdlFailure();
     return "";
 }
