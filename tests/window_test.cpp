@@ -158,7 +158,9 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
 }
 
 // With no display the run goes on: pcsim says so in one line, build/demo
-// says nothing; both print the whole report and end with 0.
+// says nothing; both print the whole report and end with 0. A pcsim whose
+// folder holds no live module (a copy of it elsewhere) says that it has
+// neither sound nor window, and why, and runs too.
 TEST(WindowWithoutDisplay, TheRunGoesOnAndOnlyPcsimSaysSo) {
     ScratchFolder scratch;
     const std::string report = FastReport(scratch, {});
@@ -166,15 +168,23 @@ TEST(WindowWithoutDisplay, TheRunGoesOnAndOnlyPcsimSaysSo) {
                                               {"WAYLAND_DISPLAY", std::nullopt},
                                               {"SDL_VIDEODRIVER", "x11"},
                                               {"SDL_AUDIODRIVER", "dummy"}};
+    const std::string alone = scratch.file("pcsim");
+    std::filesystem::copy_file(PCSIM_PATH, alone);
     ChildProcess pcsim({PCSIM_PATH, "--no-sound"}, noDisplay, scratch.file("pcsim.out"), scratch.file("pcsim.err"));
     ChildProcess demo({DEMO_PATH}, noDisplay, scratch.file("demo.out"), scratch.file("demo.err"));
+    ChildProcess noModule({alone}, {{"DISPLAY", ":0"}}, scratch.file("alone.out"), scratch.file("alone.err"));
     EXPECT_EQ(pcsim.wait(RunEnds), 0);
     EXPECT_EQ(demo.wait(RunEnds), 0);
+    EXPECT_EQ(noModule.wait(RunEnds), 0);
     const std::string said = ReadWholeFile(scratch.file("pcsim.err"));
     EXPECT_TRUE(std::regex_match(said, std::regex("pcsim: no window \\([^\n]+\\)\n"))) << said;
     EXPECT_EQ(ReadWholeFile(scratch.file("pcsim.out")), report);
     EXPECT_EQ(ReadWholeFile(scratch.file("demo.err")), "");
     EXPECT_EQ(ReadWholeFile(scratch.file("demo.out")), report);
+    const std::string missing = scratch.file("pcdemo_live.so") + ": cannot open shared object file: No such file or directory";
+    EXPECT_EQ(ReadWholeFile(scratch.file("alone.err")),
+              "pcsim: no sound (" + missing + ")\npcsim: no window (" + missing + ")\n");
+    EXPECT_EQ(ReadWholeFile(scratch.file("alone.out")), report);
 }
 
 }  // namespace
