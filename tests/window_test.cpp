@@ -52,6 +52,13 @@ std::size_t DifferingPixels(const tools::Picture& a, const tools::Picture& b) {
     return differing;
 }
 
+bool IsBlank(const tools::Picture& picture) {
+    for (const tools::Rgb& pixel : picture.pixels) {
+        if (!(pixel == tools::Rgb{})) return false;
+    }
+    return true;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     ChildProcess::Environment onDisplay() const {
@@ -78,9 +85,10 @@ void PrintTo(const WindowCase& windowCase, std::ostream* out) { *out << windowCa
 
 class WindowPicture : public WindowTest, public ::testing::WithParamInterface<WindowCase> {};
 
-// The end-of-run window against --screen's PNG of the same run; a key
-// pressed during the run changes nothing, one pressed after it ends pcsim.
-TEST_P(WindowPicture, AtTheEndEqualsTheScreenPngOfTheRun) {
+// The window during the melody and at the end against --screen's PNG of
+// the same run, pixel for pixel; a key pressed during the run changes
+// nothing, one pressed after it ends pcsim.
+TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
     const std::string report = FastReport(scratch_, GetParam().options);
     std::vector<std::string> options = GetParam().options;
     options.insert(options.end(), {"--screen", scratch_.file("screen.png")});
@@ -89,9 +97,18 @@ TEST_P(WindowPicture, AtTheEndEqualsTheScreenPngOfTheRun) {
     const auto window = client_.findWindow(GetParam().title, WindowAppears);
     ASSERT_TRUE(window) << "no window titled '" << GetParam().title << "'";
     client_.pressKey(*window);
+    // While the melody plays, the screen is already the one the run ends
+    // with: everything is drawn before the first wait.
+    tools::Picture duringTheRun = client_.pixels(*window);
+    for (int attempt = 0; attempt < 100 && IsBlank(duringTheRun); ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        duringTheRun = client_.pixels(*window);
+    }
+    EXPECT_FALSE(Exists(scratch_.file("screen.png")));
     ASSERT_TRUE(WaitFor(scratch_.file("screen.png"), RunEnds)) << "the run did not end";
     const tools::Picture png = tools::ReadPng(scratch_.file("screen.png"));
     ASSERT_GT(png.width, 0);
+    EXPECT_EQ(DifferingPixels(duringTheRun, png), 0u);
     // The last picture reaches the window within a refresh or two.
     const auto shown = client_.findWindow(GetParam().title, WindowAppears);
     ASSERT_TRUE(shown);
