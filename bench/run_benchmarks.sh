@@ -14,13 +14,14 @@ rows=()
 row() { rows+=("| $1 | $2 |"); }
 unavailable() { row "$1" "not available: $2"; }
 
-# Seconds that COMMAND... takes, to the millisecond.
+# Seconds that COMMAND... takes, to the microsecond; bash's own clock, so
+# that starting a clock program is not counted.
 elapsed() {
     local start end
-    start=$(date +%s.%N)
+    start=$EPOCHREALTIME
     "$@" >/dev/null 2>&1 || return 1
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", e - s }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -96,9 +97,20 @@ whole_runs() {
         unavailable "Whole run, DOSBox running DEMO.COM" "a DOSBox run failed or its report differs from pcsim's"
     else
         row "Whole run, DOSBox running DEMO.COM (median of $dosbox_runs)" "$(printf '%.3f s' "$dosbox")"
-        [ -n "$pcsim" ] && row "Ratio DOSBox / \`pcsim --fast\`" \
-            "$(awk -v d="$dosbox" -v p="$pcsim" 'BEGIN { printf "%.0f×", d / p }')"
+        paired_ratio
     fi
+}
+
+# DOSBox's whole run over pcsim --fast's, each pair run back to back so
+# that both see the same load on the machine; the aim is 500 times.
+paired_ratio() {
+    local ratios=() p d
+    for _ in $(seq "$dosbox_runs"); do
+        p=$(pcsim_fast_once) && d=$(dosbox_once) || { unavailable "Ratio DOSBox / \`pcsim --fast\`" "a run failed"; return; }
+        ratios+=("$(awk -v d="$d" -v p="$p" 'BEGIN { print d / p }')")
+    done
+    row "Ratio DOSBox / \`pcsim --fast\`, paired (median of $dosbox_runs pairs; aim 500×)" \
+        "$(printf '%s\n' "${ratios[@]}" | median | awk '{ printf "%.0f×", $1 }')"
 }
 
 real_time_run() {

@@ -1,17 +1,25 @@
 // build/demo: the demonstration on a simulated PC with its defaults
-// (colour adapter, 640 KB), delay units in real time, the speaker played
-// live when there is an audio device (and silently skipped when not).
-// Exit status 1 when the report did not all reach standard output, 128 + N
-// when signal N ended the run.
+// (colour adapter, 640 KB), delay units in real time, the display in a
+// window and the speaker played live when the host has them (and silently
+// without them). Exit status 1 when the report did not all reach standard
+// output, 128 + N when signal N ended the run, 130 when the window was
+// closed during the run.
 #include <memory>
 #include <string>
 
 #include "demo/demo.h"
-#include "outputs/sound/live_speaker.h"
+#include "outputs/live/live_speaker.h"
+#include "outputs/live/live_window.h"
 #include "platform/sim/run_stop.h"
 #include "platform/sim/simulated_pc.h"
 #include "programs/standard_streams.h"
 #include "programs/stop_signals.h"
+
+namespace {
+
+constexpr int DefaultScale = 2;
+
+}  // namespace
 
 int main() {
     host::KeepStandardStreamsOpen();
@@ -27,12 +35,20 @@ int main() {
         live->listenTo(pc.speaker());
         live->start();
     }
+    std::string noWindow;
+    const std::string title = tools::WindowTitle("demo", "the demonstration", config.adapter);
+    std::unique_ptr<tools::LiveWindow> window = tools::LiveWindow::open(pc, title, DefaultScale, noWindow);
     try {
         sim::CurrentPc installed(pc);
         RunDemonstration();
-    } catch (const sim::RunStopped& stop) {
-        return stop.status;
+    } catch (const sim::RunStopped& stopped) {
+        return stopped.status;
     }
+    if (window) window->showEndOfRun();
     if (live) live->finish(pc.clock().now());
-    return host::CloseStandardOutput("demo", console.firstError()) ? 0 : 1;
+    const int status = host::CloseStandardOutput("demo", console.firstError()) ? 0 : 1;
+    if (window) {
+        if (const auto stopped = window->waitUntilDismissed()) return *stopped;
+    }
+    return status;
 }

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "demo/demo.h"
-#include "outputs/sound/live_speaker.h"
+#include "outputs/live/live_speaker.h"
+#include "outputs/live/live_window.h"
 #include "platform/sim/run_stop.h"
 #include "programs/pcsim_options.h"
 #include "programs/pcsim_outputs.h"
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
     sim::SimulatedPc pc(options.machine);
     sim::StandardOutputSink console;
     pc.setConsole(console);
+    const bool realTime = options.machine.pacing == sim::Pacing::RealTime;
     std::unique_ptr<tools::LiveSpeaker> live;
-    if (options.sound && options.machine.pacing == sim::Pacing::RealTime) {
+    if (options.sound && realTime) {
         std::string reason;
         live = tools::LiveSpeaker::open(reason);
         if (live) {
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
             std::cerr << "pcsim: no sound (" << reason << ")\n";
         }
     }
+    std::unique_ptr<tools::LiveWindow> window;
+    if (options.window && realTime) {
+        std::string reason;
+        const std::string title = tools::WindowTitle("pcsim", "the demonstration", options.machine.adapter);
+        window = tools::LiveWindow::open(pc, title, options.screenScale, reason);
+        if (!window) std::cerr << "pcsim: no window (" << reason << ")\n";
+    }
     outputs.startTrace(pc);
     try {
         sim::CurrentPc installed(pc);
@@ -53,10 +62,14 @@ int main(int argc, char** argv) {
     } catch (const sim::RunStopped& stop) {
         return stop.status;  // every output is dropped unfinished
     }
+    if (window) window->showEndOfRun();
     if (live) live->finish(pc.clock().now());
 
     const bool written = outputs.finish(pc, options.screenScale);
     if (auto stopped = sim::StopRequested()) return *stopped;
     const bool reported = host::CloseStandardOutput("pcsim", console.firstError());
+    if (window) {
+        if (const auto stopped = window->waitUntilDismissed()) return *stopped;
+    }
     return written && reported ? 0 : pcsim::WriteFailed;
 }

@@ -46,9 +46,10 @@ const char* UsageText() {
            "                        decimal or hex as 0x87 or 87h (default 3, or 7 on mono)\n"
            "  --trace FILE          write every firmware call and port access to FILE\n"
            "  --screen FILE.png     write a picture of the display as the run ends\n"
-           "  --scale N             enlarge the picture N times, 1 to 16 (default 2)\n"
+           "  --scale N             enlarge the picture and the window N times, 1 to 16 (default 2)\n"
            "  --wav FILE.wav        write the speaker's sound (48 kHz, 16-bit mono)\n"
            "  --no-sound            do not play the speaker live (--fast never does)\n"
+           "  --no-window           do not show the display in a window (--fast never does)\n"
            "  --no-firmware-wait    the firmware refuses its wait (int 15h function 86h),\n"
            "                        as on a PC/XT: delays fall back to the count-down loop\n"
            "  --fast                waits take no real time\n"
@@ -108,6 +109,8 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             options.machine.firmwareWait = false;
         } else if (option == "--no-sound") {
             options.sound = false;
+        } else if (option == "--no-window") {
+            options.window = false;
         } else {
             return OptionError{"pcsim: unknown option '" + option + "' (see pcsim --help)"};
         }

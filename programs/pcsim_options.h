@@ -17,6 +17,7 @@ struct Options {
     int screenScale = 2;
     std::optional<std::string> wavPath;  // the speaker, as a WAV file
     bool sound = true;                   // play the speaker live (real time only)
+    bool window = true;                  // show the display in a window (real time only)
     bool help = false;
 };
 

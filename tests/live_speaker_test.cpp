@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "demo/demo.h"
-#include "outputs/sound/live_speaker.h"
+#include "outputs/live/live_speaker.h"
 #include "platform/sim/simulated_pc.h"
 #include "outputs/sound/speaker_recording.h"
 #include "program_run.h"

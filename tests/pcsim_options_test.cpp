@@ -22,12 +22,13 @@ TEST(PcsimOptions, DefaultsAreTheColourPcInRealTimeWithSoundAndNoFiles) {
     EXPECT_FALSE(options.wavPath);
     EXPECT_EQ(options.screenScale, 2);
     EXPECT_TRUE(options.sound);
+    EXPECT_TRUE(options.window);
 }
 
 TEST(PcsimOptions, AcceptsEveryOption) {
     const auto parsed = ParseOptions({"--display", "mono", "--memory", "65535", "--initial-mode", "87h", "--trace",
                                       "t.txt", "--screen", "s.png", "--scale", "16", "--wav", "m.wav", "--no-sound",
-                                      "--fast", "--no-firmware-wait"});
+                                      "--no-window", "--fast", "--no-firmware-wait"});
     const auto& options = std::get<Options>(parsed);
     EXPECT_EQ(options.machine.adapter, sim::Adapter::Monochrome);
     EXPECT_EQ(options.machine.memoryKb, 65535);
@@ -37,6 +38,7 @@ TEST(PcsimOptions, AcceptsEveryOption) {
     EXPECT_EQ(options.screenScale, 16);
     EXPECT_EQ(options.wavPath, "m.wav");
     EXPECT_FALSE(options.sound);
+    EXPECT_FALSE(options.window);
     EXPECT_EQ(options.machine.pacing, sim::Pacing::None);
     EXPECT_FALSE(options.machine.firmwareWait);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--initial-mode", "0x87"})).machine.initialMode, 0x87);

@@ -59,6 +59,7 @@ public:
     Speaker& speaker() { return speaker_; }
     const Speaker& speaker() const { return speaker_; }
     const VirtualClock& clock() const { return clock_; }
+    VirtualClock& clock() { return clock_; }
     std::vector<ToneSegment> speakerTimeline() const { return speaker_.timeline(clock_.now()); }
 
     // The machine the platform calls reach. Installing nullptr goes back to

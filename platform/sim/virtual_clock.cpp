@@ -9,6 +9,7 @@
 namespace sim {
 
 void VirtualClock::advance(uint64_t microseconds) {
+    if (waitListener_) waitListener_();
     if (pacing_ == Pacing::RealTime && !anchored_) {
         anchor_ = std::chrono::steady_clock::now() - Microseconds(now_);
         anchored_ = true;

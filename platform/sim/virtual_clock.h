@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace sim {
 
@@ -24,11 +26,17 @@ public:
     // Advances by microseconds; in real time, returns at the new time's deadline.
     void advance(uint64_t microseconds);
 
+    // Called as each wait begins, before virtual time moves on: what the
+    // PC shows then, it shows for the whole wait. A live window takes its
+    // pictures here.
+    void setWaitListener(std::function<void()> listener) { waitListener_ = std::move(listener); }
+
 private:
     Pacing pacing_;
     uint64_t now_ = 0;
     bool anchored_ = false;
     std::chrono::steady_clock::time_point anchor_;
+    std::function<void()> waitListener_;
 };
 
 }  // namespace sim

@@ -1,11 +1,12 @@
-// The simulated speaker played live on the host's audio device, through
-// SDL2, as the run goes on.
+// The simulated speaker played live on the host's audio device, as the run
+// goes on: the feed here, the device in the live module.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "outputs/live/live_interface.h"
 #include "outputs/sound/live_feed.h"
 
 namespace tools {
@@ -30,10 +31,11 @@ public:
     LiveFeed& feed() { return feed_; }
 
 private:
-    explicit LiveSpeaker(uint32_t device) : device_(device) {}
-    static void callback(void* self, uint8_t* stream, int bytes);
+    explicit LiveSpeaker(const LiveInterface& module) : module_(module) {}
+    static void render(void* self, int16_t* samples, int count) noexcept;
 
-    uint32_t device_;
+    const LiveInterface& module_;
+    LiveModuleSound* device_ = nullptr;
     LiveFeed feed_;
     sim::Speaker* speaker_ = nullptr;
 };

@@ -1,0 +1,49 @@
+// The boundary between the programs and the live module (pcdemo_live.so),
+// the only code that talks to SDL: a sound device and a window of the
+// display. The module is loaded only by real-time runs. Everything that
+// crosses is plain data and C functions, so the module and the program may
+// each carry their own C++ run-time library.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+
+// Fills samples (mono, 16-bit, at the rate the device was opened with).
+// Called on the device's own thread; it must not throw.
+typedef void (*LiveRenderFunction)(void* context, int16_t* samples, int count);
+// Called on the window's own thread when the user closes the window.
+typedef void (*LiveClosedFunction)(void* context);
+
+struct LiveModuleSound;
+struct LiveModuleWindow;
+
+struct LiveInterface {
+    int version;  // LiveInterfaceVersion
+
+    // A paused device, or null with the reason written to reason (at most
+    // reason_size bytes, terminated). Prints nothing.
+    LiveModuleSound* (*open_sound)(int sample_rate, int buffer_samples, LiveRenderFunction render, void* context,
+                                   char* reason, size_t reason_size);
+    void (*start_sound)(LiveModuleSound* device);
+    void (*close_sound)(LiveModuleSound* device);
+
+    // A window, hidden until its first picture, presenting at most
+    // refresh_hz pictures a second; or null with the reason.
+    LiveModuleWindow* (*open_window)(const char* title, int refresh_hz, LiveClosedFunction closed, void* context,
+                               char* reason, size_t reason_size);
+    // Copies the picture (RGB, 3 bytes a pixel, row by row from the top
+    // left); the window takes its size.
+    void (*show_picture)(LiveModuleWindow* window, const uint8_t* rgb, int width, int height);
+    // Waits up to timeout_ms for the window to be dismissed: closed, or a key
+    // pressed since the first call. Returns 1 once it has been.
+    int (*wait_dismissed)(LiveModuleWindow* window, int timeout_ms);
+    void (*close_window)(LiveModuleWindow* window);
+};
+
+enum { LiveInterfaceVersion = 1 };
+
+// The module's one exported symbol.
+const LiveInterface* pcdemo_live_interface(void);
+}
