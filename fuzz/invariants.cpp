@@ -141,7 +141,10 @@ void CheckedRoutineSet::tone(Word frequency, Word duration) {
     Tone(frequency, duration);
 
     require(pc_.speaker().readPort61() == port61, "Tone did not leave port 61h as it found it");
-    require(pc_.clock().now() - clockBefore == uint64_t{Unsigned(duration)} * pc::MicrosecondsPerDelayUnit, "Tone did not wait its duration");
+    // The wait keeps to the real-time clock's ticks: within a tick of the duration.
+    const int64_t waited = static_cast<int64_t>(pc_.clock().now() - clockBefore);
+    const int64_t asked = int64_t{Unsigned(duration)} * pc::MicrosecondsPerDelayUnit;
+    require(waited - asked <= 977 && asked - waited <= 977, "Tone did not wait its duration");
     const bool sounds = duration != 0 && frequency != 0;
     const uint16_t expectedCount = sounds ? reference::ToneDivisor(frequency) : countBefore;
     require(pc_.speaker().timer().rawCount() == expectedCount, "counter 2 does not hold the tone's divisor");

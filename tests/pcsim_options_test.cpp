@@ -128,7 +128,7 @@ TEST(PcsimProgram, FastRunPrintsTheReportAndTracesEveryCall) {
     }
     EXPECT_EQ(pixelWrites, 200);
     EXPECT_EQ(pixelReads, 5);
-    EXPECT_EQ(waits, 17);
+    EXPECT_EQ(waits, 416);  // 32 calls of the firmware's wait a second
 }
 
 }  // namespace
