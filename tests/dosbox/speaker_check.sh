@@ -41,9 +41,10 @@ record_and_check() {
 }
 
 # DOSBox's recording keeps DEMO.COM's pitch and time only while the host
-# lets DOSBox keep its pace (at cycles=max it takes a whole processor): a
-# recording that misses is made again, twice at most. A fault of DEMO.COM's
-# misses every time.
+# lets DOSBox keep its pace (at cycles=max it takes a whole processor): on a
+# host busy with other work its mixer stretches its sound, or drops whole
+# 23 ms buffers. A recording that misses is made again, twice at most; a
+# fault of DEMO.COM's misses every time.
 for attempt in 1 2 3; do
     if record_and_check; then exit 0; fi
     echo "(recording $attempt of 3 missed)"
