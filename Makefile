@@ -10,8 +10,9 @@ all: host
 deps:
 	@bash scripts/install-deps.sh
 
+# The DOSBox checks of this build run the DEMO.COM that make dos builds here.
 host:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_COM=$(CURDIR)/$(BUILD)/dos/DEMO.COM >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD))
 
 # The build's progress stays off standard output, which carries the report;
@@ -26,14 +27,15 @@ dos:
 
 # Everything, twice: a plain build, then AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of the fuzzer between them
-# (so that CTest's summary closes the output). Any failure stops here with a
-# non-zero status.
+# (so that CTest's summary closes the output). The DOSBox checks (label dos)
+# run in the first pass only: the sanitizers add nothing to DEMO.COM. Any
+# failure stops here with a non-zero status.
 test: deps dos host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD)/asan)
-	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS)
+	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS) --label-exclude dos
 
 clean:
 	rm -rf $(BUILD)

@@ -45,32 +45,33 @@ demo_com_size() {
 
 pcsim_fast_once() { elapsed ./build/pcsim --fast; }
 
-# One headless DOSBox run of DEMO.COM in a folder of its own, as the DOSBox
-# check runs it (CGA, cycles=max); fails unless OUT.TXT holds pcsim's report.
+# One headless DOSBox run of DEMO.COM through scripts/run_dosbox.sh, as
+# the DOSBox check runs it (CGA); fails unless the output is pcsim's report.
 dosbox_once() {
-    local folder
-    folder=$(mktemp -d -p "$scratch")
-    cp build/dos/DEMO.COM "$folder/"
-    cat >"$folder/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=cga
-[cpu]
-cycles=max
-[mixer]
-nosound=true
-[autoexec]
-mount c "$folder"
-c:
-DEMO.COM > OUT.TXT
-exit
-CONF
-    local seconds
-    seconds=$(HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        elapsed timeout --kill-after=5 120 dosbox -conf "$folder/dosbox.conf" </dev/null) || return 1
-    cmp -s "$folder/OUT.TXT" "$scratch/pcsim.txt" || return 1
+    local output seconds
+    output=$(mktemp -p "$scratch")
+    seconds=$(elapsed bash scripts/run_dosbox.sh --timeout 120 build/dos/DEMO.COM "$output") || return 1
+    cmp -s "$output" "$scratch/pcsim.txt" || return 1
     echo "$seconds"
+}
+
+# The melody as DOSBox's speaker plays it at each cycle setting, recorded
+# and measured by the DOSBox speaker check.
+dosbox_melody() {
+    local cycles figures
+    if ! [ -f build/dos/DEMO.COM ] || ! command -v dosbox >/dev/null; then
+        unavailable "Melody in DOSBox" "no DEMO.COM or no dosbox"
+        return
+    fi
+    for cycles in auto max; do
+        if ! figures=$(bash tests/dosbox/speaker_check.sh "$cycles" build/dos/DEMO.COM build/wav_report 2>&1); then
+            unavailable "Melody in DOSBox, cycles=$cycles" "the speaker check failed: $(head -n 2 <<<"$figures" | tr '\n' ' ')"
+            continue
+        fi
+        figure() { awk -v k="$1" '$1 == k { print $2 }' <<<"$figures"; }
+        row "Melody in DOSBox, cycles=$cycles (expected 12.97 s: the first note starts 30 ms late)" \
+            "$(awk -v m="$(figure melody_ms)" 'BEGIN { printf "%.3f s", m / 1000 }'), worst pitch error $(figure worst_pitch_error_percent) %"
+    done
 }
 
 # Median of RUNS runs of FUNCTION; fails if any run fails.
@@ -133,7 +134,7 @@ wav_figures() {
         return
     fi
     figure() { awk -v k="$1" '$1 == k { print $2 }' <<<"$report"; }
-    row "WAV worst pitch error" "$(figure worst_pitch_error_hz) Hz"
+    row "WAV worst pitch error (pcsim)" "$(figure worst_pitch_error_hz) Hz"
     row "WAV alias floor" "$(figure alias_floor_db) dB"
 }
 
@@ -159,6 +160,7 @@ demo_com_size
 whole_runs
 real_time_run
 wav_figures
+dosbox_melody
 microbenchmarks
 
 table=$(printf '| Measure | Result |\n|---|---|\n'; printf '%s\n' "${rows[@]}")

@@ -9,7 +9,9 @@ void GraphicsSection() {
         WriteLineEnd();
         return;
     }
-    for (Index = 0; Index <= 199; ++Index) Plot(Index, Index, static_cast<Word>(Index % 4));
+    // Index is never negative here, so its unsigned remainder is the same
+    // colour, and a mask rather than a signed division.
+    for (Index = 0; Index <= 199; ++Index) Plot(Index, Index, static_cast<Word>(Unsigned(Index) % 4u));
     for (Index = 0; Index <= 4; ++Index) {
         WriteLabel("Color at (");
         WriteInteger(Index, 1);

@@ -101,10 +101,16 @@ const TraceLine& CheckedRoutineSet::onlyInterrupt(uint8_t number, std::optional<
     return line;
 }
 
-uint64_t CheckedRoutineSet::waitedUnits() const {
-    uint64_t units = 0;
-    for (const TraceLine& line : trace_) units += DelayUnitsOf(line).value_or(0);
-    return units;
+// A delay unit is 10 ms; the firmware's wait keeps to the ticks of the
+// real-time clock (1,024 a second), so the whole wait may be off by less
+// than one tick.
+bool CheckedRoutineSet::waitedDuration(Word duration) const {
+    constexpr int64_t MicrosecondsPerUnit = 10000;
+    constexpr int64_t OneTick = 977;
+    int64_t waited = 0;
+    for (const TraceLine& line : trace_) waited += static_cast<int64_t>(DelayMicrosecondsOf(line).value_or(0));
+    const int64_t asked = int64_t{Bits16(duration)} * MicrosecondsPerUnit;
+    return waited - asked <= OneTick && asked - waited <= OneTick;
 }
 
 void CheckedRoutineSet::requireStateInvariants() const {
@@ -235,9 +241,9 @@ void CheckedRoutineSet::tone(Word frequency, Word duration) {
     }
     if (frequency == 0) {
         for (const TraceLine& line : trace_) {
-            require(DelayUnitsOf(line).has_value(), "a silent Tone did more than wait");
+            require(DelayMicrosecondsOf(line).has_value(), "a silent Tone did more than wait");
         }
-        require(waitedUnits() == Bits16(duration), "Tone did not wait its duration");
+        require(waitedDuration(duration), "Tone did not wait its duration");
         return;
     }
     checkToneSounding(frequency, duration);
@@ -248,7 +254,7 @@ void CheckedRoutineSet::tone(Word frequency, Word duration) {
 void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
     std::vector<const TraceLine*> accesses;
     for (const TraceLine& line : trace_) {
-        if (DelayUnitsOf(line)) {
+        if (DelayMicrosecondsOf(line)) {
             require(accesses.size() == 5,
                     "Tone waited outside the stretch between opening and closing the gate");
         } else {
@@ -270,7 +276,7 @@ void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
     require(held == config_.port61AtStart, "port 61h did not hold its value from before");
     require(accesses[4]->value == (held | SpeakerOnBits), "Tone did not open the gate on the value it read");
     require(accesses[5]->value == held, "Tone did not leave port 61h as it found it");
-    require(waitedUnits() == Bits16(duration), "Tone did not wait its duration");
+    require(waitedDuration(duration), "Tone did not wait its duration");
 }
 
 }  // namespace fuzz

@@ -45,7 +45,7 @@ private:
     // The call's one line, which must be an answered interrupt number
     // (with this function in AH, when given).
     const TraceLine& onlyInterrupt(uint8_t number, std::optional<uint8_t> function) const;
-    uint64_t waitedUnits() const;
+    bool waitedDuration(Word duration) const;
 
     void require(bool holds, const std::string& what) const;
     void requireWritePixelOnScreen() const;

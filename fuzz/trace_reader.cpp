@@ -59,15 +59,14 @@ bool ReadPort(const std::string& line, TraceLine& read) {
 
 constexpr uint64_t MicrosecondsPerUnit = 10000;
 
-// A firmware wait of whole units, or passes of the count-down loop.
+// The wait the firmware made, or passes of the count-down loop.
 bool ReadWait(const std::string& line, TraceLine& read) {
     unsigned long long amount;
     char unit[8] = {};
     if (std::sscanf(line.c_str(), "wait %llu %2s (clock", &amount, unit) == 2 && std::string(unit) == "us") {
-        if (amount % MicrosecondsPerUnit != 0) return false;
-        read.units = amount / MicrosecondsPerUnit;
+        read.microseconds = amount;
     } else if (std::sscanf(line.c_str(), "count-down %llu unit", &amount) == 1) {
-        read.units = amount;
+        read.microseconds = amount * MicrosecondsPerUnit;
     } else {
         return false;
     }
@@ -90,8 +89,8 @@ std::vector<TraceLine> ReadTrace(const std::string& text) {
     return lines;
 }
 
-std::optional<uint64_t> DelayUnitsOf(const TraceLine& line) {
-    if (line.kind == TraceLine::Kind::Wait) return line.units;
+std::optional<uint64_t> DelayMicrosecondsOf(const TraceLine& line) {
+    if (line.kind == TraceLine::Kind::Wait) return line.microseconds;
     // The call that asks the firmware for the wait: the wait line after it
     // (or the count-down, where it is refused) says how long it lasted.
     constexpr uint8_t SystemServices = 0x15, SystemWait = 0x86;

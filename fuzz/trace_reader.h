@@ -20,7 +20,7 @@ struct TraceLine {
     pc::Registers out;   // and as it left them
     uint16_t port = 0;
     uint8_t value = 0;   // byte written or read
-    uint64_t units = 0;  // delay units of a wait line
+    uint64_t microseconds = 0;  // how long a wait line waited
     std::string remark;  // what follows the fields, as "(not provided)"
     std::string text;    // the whole line
 
@@ -31,11 +31,11 @@ struct TraceLine {
 
 std::vector<TraceLine> ReadTrace(const std::string& text);
 
-// How many delay units this line of the trace waited; nothing when it is not
-// part of a wait. Every check of how long Tone waited reads the trace through
+// How many microseconds this line of the trace waited; nothing when it is
+// not part of a wait. Every check of how long Tone waited reads the trace through
 // here alone. A delay is the firmware's wait (int 15h AH=86h, CX:DX
 // microseconds, a second at most a call) followed by the wait it made, or,
 // where the firmware refuses, passes of the count-down loop.
-std::optional<uint64_t> DelayUnitsOf(const TraceLine& line);
+std::optional<uint64_t> DelayMicrosecondsOf(const TraceLine& line);
 
 }  // namespace fuzz

@@ -1,8 +1,10 @@
-// The delay on any PC, through the firmware's fixed-length wait. A long wait
-// goes as calls of at most a second: some firmware never returns from a wait
-// of eight seconds or more, and each call rounds up to the firmware's own
-// clock tick (976.6 us on the AT), so shorter calls would add up. Firmware
-// that refuses the wait (carry set) leaves the count-down loop.
+// The delay on any PC, through the firmware's fixed-length wait, counted in
+// ticks of the real-time clock's 1,024 Hz interrupt, on which that wait
+// rests. Firmware counts the wait down at each tick, and not all alike: the
+// AT's by 976 us, DOSBox's by 997. A call for 976 k - 1 us (k up to 47)
+// therefore ends at the k-th tick under either, so a wait made of such calls
+// keeps real time to the tick wherever it runs. Firmware that refuses the
+// wait (carry set) leaves the count-down loop.
 #include "platform/firmware.h"
 #include "platform/pc.h"
 
@@ -10,14 +12,16 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t MaxUnitsPerWait = 100;
+constexpr uint16_t TicksPerWait = 32;  // 31.25 ms: a tenth of a second in 3.2 calls
+constexpr uint32_t UnitsPerSecond = 1000000 / MicrosecondsPerDelayUnit;
 
 }  // namespace
 
 void delay(uint16_t units) {
-    while (units != 0) {
-        const uint16_t chunk = units < MaxUnitsPerWait ? units : MaxUnitsPerWait;
-        const uint32_t microseconds = uint32_t{chunk} * MicrosecondsPerDelayUnit;
+    uint32_t ticks = (uint32_t{units} * ClockTicksPerSecond + UnitsPerSecond / 2) / UnitsPerSecond;
+    while (ticks != 0) {
+        const uint16_t chunk = ticks < TicksPerWait ? static_cast<uint16_t>(ticks) : TicksPerWait;
+        const uint32_t microseconds = uint32_t{chunk} * AtMicrosecondsPerTick - 1;
         Registers regs;
         regs.setAh(SystemWait);
         regs.cx = static_cast<uint16_t>(microseconds >> 16);
@@ -26,7 +30,7 @@ void delay(uint16_t units) {
             for (; units != 0; --units) countDownUnit();
             return;
         }
-        units = static_cast<uint16_t>(units - chunk);
+        ticks -= chunk;
     }
 }
 

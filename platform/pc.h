@@ -54,6 +54,10 @@ uint8_t inPort(uint16_t port);
 void outPort(uint16_t port, uint8_t value);
 
 constexpr uint32_t MicrosecondsPerDelayUnit = 10000;
+// The real-time clock's periodic interrupt, which times the firmware's wait,
+// and what the AT's firmware counts off the wait at each of its ticks.
+constexpr uint32_t ClockTicksPerSecond = 1024;
+constexpr uint32_t AtMicrosecondsPerTick = 976;
 
 // Waits units delay units and returns after them all. Common to every PC:
 // the firmware's wait (int 15h function 86h), falling back to countDownUnit

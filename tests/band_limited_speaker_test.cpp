@@ -4,12 +4,19 @@
 #include <vector>
 
 #include "outputs/sound/band_limited_speaker.h"
+#include "platform/sim/interval_timer.h"
 
 namespace {
 
+// Counter 2 loaded with 0 (65,536 ticks, as the timer counts it) reaches
+// the synthesis as its longest period.
 TEST(BandLimitedSpeaker, ACountOfZeroIs65536TicksAndSilenceIsZero) {
+    sim::IntervalTimerCounter2 timer;
+    timer.writeCommand(0xB6);
+    timer.writeData(0);
+    timer.writeData(0);
     tools::BandLimitedSpeaker speaker;
-    speaker.sound(0, tools::SpeakerTone{0, 3});
+    speaker.sound(0, sim::ToneSegment{0, 0, timer.effectiveCount(), timer.countingMode()});
     speaker.silence(48000);
     std::vector<double> samples(48000 + 2 * tools::BandLimitedSpeaker::KernelLength);
     speaker.render(samples);

@@ -24,9 +24,9 @@ TEST_F(MelodyTest, ProgramsSixteenDivisorsInScaleOrder) {
     EXPECT_EQ(divisors, expected);
 
     const auto waits = traceLines("wait ");
-    ASSERT_EQ(waits.size(), 17u);
-    EXPECT_EQ(waits[8], "wait 1000000 us (clock 9000000 us)");
-    EXPECT_EQ(waits[16], "wait 500000 us (clock 13000000 us)");
+    ASSERT_EQ(waits.size(), 416u);  // 32 calls a second
+    EXPECT_EQ(waits[8 * 32 + 31], "wait 31250 us (clock 9000000 us)");  // the rest's last
+    EXPECT_EQ(waits.back(), "wait 31250 us (clock 13000000 us)");
 }
 
 TEST_F(MelodyTest, TimelineIsSixteenTonesWithOneRest) {

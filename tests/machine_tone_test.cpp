@@ -75,13 +75,23 @@ TEST_F(ToneTest, FrequencyZeroOnlyWaits) {
     EXPECT_TRUE(pc_.speakerTimeline().empty());
 }
 
-TEST_F(ToneTest, DurationIsCountedUnsignedAndWaitedASecondACall) {
+TEST_F(ToneTest, WaitsInWholeTicksOfTheRealTimeClock) {
+    Tone(0, 100);
+    const auto lines = traceLines();
+    ASSERT_EQ(lines.size(), 64u);  // 1,024 ticks: 32 calls of 32
+    EXPECT_EQ(lines.front(), "int 15h AX=8600 BX=0000 CX=0000 DX=79FF -> AX=8600 BX=0000 CX=0000 DX=79FF");
+    EXPECT_EQ(lines[1], "wait 31250 us (clock 31250 us)");
+    EXPECT_EQ(lines.back(), "wait 31250 us (clock 1000000 us)");
+}
+
+TEST_F(ToneTest, DurationIsCountedUnsignedAndKeepsTimeToATick) {
     Tone(0, -1);
-    EXPECT_EQ(pc_.clock().now(), 655350000u);
+    // 65,535 units are 671,078.4 ticks: 671,078 of them.
+    EXPECT_EQ(pc_.clock().now(), 655349610u);
     const auto waits = traceLines("int 15h");
-    ASSERT_EQ(waits.size(), 656u);  // 655 calls of 100 units, then 35
+    ASSERT_EQ(waits.size(), 20972u);  // 20,971 calls of 32 ticks, then 6
     EXPECT_EQ(waits.front(), DelayLines(100)[0]);
-    EXPECT_EQ(waits.back(), DelayLines(35)[0]);
+    EXPECT_EQ(waits.back(), "int 15h AX=8600 BX=0000 CX=0000 DX=16DF -> AX=8600 BX=0000 CX=0000 DX=16DF");
 }
 
 class ToneWithoutFirmwareWait : public SimulatedPcTest {
@@ -92,7 +102,7 @@ protected:
 TEST_F(ToneWithoutFirmwareWait, CountsDownEveryUnitWhenTheFirmwareRefuses) {
     Tone(0, 250);
     EXPECT_EQ(traceLines(), (std::vector<std::string>{
-                                "int 15h AX=8600 BX=0000 CX=000F DX=4240 -> AX=8600 BX=0000 CX=000F DX=4240 "
+                                "int 15h AX=8600 BX=0000 CX=0000 DX=79FF -> AX=8600 BX=0000 CX=0000 DX=79FF "
                                 "(refused: carry set)",
                                 "count-down 250 units (clock 2500000 us)",
                             }));

@@ -64,7 +64,7 @@ TEST(PcsimProgram, FastRunPrintsTheReportAndTracesEveryCall) {
     }
     EXPECT_EQ(pixelWrites, 200);
     EXPECT_EQ(pixelReads, 5);
-    EXPECT_EQ(waits, 17);
+    EXPECT_EQ(waits, 416);  // the firmware's wait, 32 ticks a call
     EXPECT_EQ(folder.names(), std::vector<std::string>{"t.txt"});
 }
 

@@ -23,7 +23,7 @@ TEST(TraceEnd, AnOpenWaitIsWrittenWhenTheMachineEnds) {
         Tone(880, 2);
         Tone(0, 5);
     }
-    EXPECT_EQ(LastLine(trace.str()), "wait 50000 us (clock 70000 us)");
+    EXPECT_EQ(LastLine(trace.str()), "wait 18554 us (clock 69336 us)");
 }
 
 // A test may end inside a wait: the fixture's trace stream outlives the
@@ -32,7 +32,7 @@ TEST(TraceEnd, AnOpenWaitIsWrittenWhenTheMachineEnds) {
 TEST_F(SimulatedPcTest, MayEndInsideAWait) {
     Tone(880, 2);
     Tone(0, 5);
-    EXPECT_EQ(pc_.clock().now(), 70000u);
+    EXPECT_EQ(pc_.clock().now(), 69336u);  // 71 ticks of 1/1024 s
 }
 
 }  // namespace

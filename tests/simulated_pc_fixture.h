@@ -14,20 +14,24 @@
 #include "platform/sim/simulated_pc.h"
 
 // The trace lines of a delay of units from clockBefore (microseconds): the
-// firmware's wait, a second a call at most.
+// firmware's wait in calls of at most 32 ticks of the real-time clock
+// (1,024 a second), each asking for 976 us a tick, less one.
 inline std::vector<std::string> DelayLines(unsigned units, uint64_t clockBefore = 0) {
     std::vector<std::string> lines;
-    for (; units != 0;) {
-        const unsigned chunk = units < 100 ? units : 100;
-        const unsigned microseconds = chunk * 10000;
+    uint64_t ticks = (uint64_t{units} * 1024 + 50) / 100;
+    uint64_t tick = clockBefore * 1024 / 1000000;
+    while (ticks != 0) {
+        const uint64_t chunk = ticks < 32 ? ticks : 32;
+        const unsigned microseconds = static_cast<unsigned>(chunk * 976 - 1);
         char regs[64];
         std::snprintf(regs, sizeof regs, "AX=8600 BX=0000 CX=%04X DX=%04X", microseconds >> 16,
                       microseconds & 0xFFFF);
         lines.push_back(std::string("int 15h ") + regs + " -> " + regs);
-        clockBefore += microseconds;
-        lines.push_back("wait " + std::to_string(microseconds) + " us (clock " + std::to_string(clockBefore) +
-                        " us)");
-        units -= chunk;
+        tick += chunk;
+        const uint64_t end = (tick * 1000000 + 1023) / 1024;
+        lines.push_back("wait " + std::to_string(end - clockBefore) + " us (clock " + std::to_string(end) + " us)");
+        clockBefore = end;
+        ticks -= chunk;
     }
     return lines;
 }

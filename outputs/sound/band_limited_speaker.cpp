@@ -60,11 +60,9 @@ const Residual& ResidualTable() {
     return residual;
 }
 
-uint64_t Period(const SpeakerTone& tone) { return tone.count == 0 ? 65536 : tone.count; }
-
 }  // namespace
 
-void BandLimitedSpeaker::sound(int64_t position, const SpeakerTone& tone) {
+void BandLimitedSpeaker::sound(int64_t position, const sim::ToneSegment& tone) {
     pending_.push_back(Change{position, true, tone});
 }
 
@@ -105,7 +103,7 @@ void BandLimitedSpeaker::apply(const Change& change) {
     }
     // Mode 3: high for the first half of the count (rounded up), low for
     // the rest. Mode 2: low for one tick a period. Other modes hold a level.
-    const uint64_t period = Period(change.tone);
+    const uint64_t period = change.tone.count;
     const uint8_t mode = change.tone.countingMode & 3;
     highTicks_ = mode == 3 ? (period + 1) / 2 : period - 1;
     lowTicks_ = period - highTicks_;

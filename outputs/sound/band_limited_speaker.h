@@ -9,15 +9,11 @@
 #include <deque>
 #include <span>
 
+#include "platform/sim/speaker.h"
+
 namespace tools {
 
 constexpr int SampleRate = 48000;
-
-// What timer counter 2 drives the speaker with while its gate is open.
-struct SpeakerTone {
-    uint32_t count = 0;        // input-clock ticks per period (65536 for 0)
-    uint8_t countingMode = 3;  // 3 square wave, 2 rate generator
-};
 
 class BandLimitedSpeaker {
 public:
@@ -27,10 +23,11 @@ public:
     // Output level of the speaker cone when pushed out, and pulled in.
     static constexpr double Amplitude = 0.3;
 
-    // From position (in samples) on, the speaker sounds tone, or is silent.
-    // Changes come in order; one before the next sample to render takes
-    // effect at that sample.
-    void sound(int64_t position, const SpeakerTone& tone);
+    // From position (in samples) on, the speaker sounds what timer counter 2
+    // drives it with in tone (its count, in input-clock ticks, and counting
+    // mode; its times are the caller's), or is silent. Changes come in
+    // order; one before the next sample to render takes effect at that sample.
+    void sound(int64_t position, const sim::ToneSegment& tone);
     void silence(int64_t position);
 
     // The next samples, in -1..1.
@@ -41,7 +38,7 @@ private:
     struct Change {
         int64_t position;
         bool sounding;
-        SpeakerTone tone;
+        sim::ToneSegment tone;
     };
 
     void apply(const Change& change);

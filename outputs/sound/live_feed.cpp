@@ -13,7 +13,7 @@ void LiveFeed::change(uint64_t time, bool sounding, const sim::ToneSegment& segm
     if (!offset_) offset_ = speaker_.position() + lead_ - SampleOf(time);
     const int64_t at = *sampleOfLocked(time);
     if (sounding) {
-        speaker_.sound(at, SpeakerTone{segment.count, segment.countingMode});
+        speaker_.sound(at, segment);
     } else {
         speaker_.silence(at);
     }

@@ -8,7 +8,7 @@ namespace tools {
 
 void Schedule(const std::vector<sim::ToneSegment>& timeline, int64_t offset, BandLimitedSpeaker& speaker) {
     for (const sim::ToneSegment& segment : timeline) {
-        speaker.sound(SampleOf(segment.start) + offset, SpeakerTone{segment.count, segment.countingMode});
+        speaker.sound(SampleOf(segment.start) + offset, segment);
         speaker.silence(SampleOf(segment.end) + offset);
     }
 }

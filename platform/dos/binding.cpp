@@ -16,16 +16,28 @@ void Interrupt(Registers& regs) {
 }  // namespace
 
 void videoInterrupt(Registers& regs) { Interrupt<VideoInterruptNumber>(regs); }
-void memorySizeInterrupt(Registers& regs) { Interrupt<MemorySizeInterruptNumber>(regs); }
 
+// The services below name only the registers their functions read and
+// write, so that a call loads and stores no more than it must.
+
+// Memory size: AX out.
+void memorySizeInterrupt(Registers& regs) {
+    asm volatile("int %1" : "=a"(regs.ax) : "i"(MemorySizeInterruptNumber));
+}
+
+// The wait (function 86h): AH, CX and DX in; AH and the carry flag out.
 bool systemInterrupt(Registers& regs) {
     bool carry;
-    asm volatile("int %5"
-                 : "=@ccc"(carry), "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
-                 : "i"(SystemServicesInterruptNumber));
+    asm volatile("int %2"
+                 : "=@ccc"(carry), "+a"(regs.ax)
+                 : "i"(SystemServicesInterruptNumber), "c"(regs.cx), "d"(regs.dx));
     return carry;
 }
-void dosInterrupt(Registers& regs) { Interrupt<DosInterruptNumber>(regs); }
+
+// Character output (function 02h): AH and DL in, AL out.
+void dosInterrupt(Registers& regs) {
+    asm volatile("int %1" : "+a"(regs.ax) : "i"(DosInterruptNumber), "d"(regs.dx));
+}
 
 uint8_t inPort(uint16_t port) {
     uint8_t value;

@@ -7,17 +7,18 @@
 // and size). There are no static constructors to run: all state is
 // constant-initialised at build time. main's result becomes the exit status
 // through the terminate service, int 21h function 4Ch.
-int main();
-
-extern "C" [[noreturn]] __attribute__((naked, used, section(".start"))) void ComStart() {
-    asm volatile(
-        "movzwl %sp, %esp\n\t"
-        "cld\n\t"
-        "mov $__bss_start, %di\n\t"
-        "mov $__bss_size, %cx\n\t"
-        "xor %ax, %ax\n\t"
-        "rep stosb\n\t"
-        "call main\n\t"
-        "mov $0x4c, %ah\n\t"
-        "int $0x21");
-}
+// File-level assembly in a section of its own, which the linker script puts
+// first (two bytes smaller than the same code as a naked function).
+asm(".pushsection .start, \"ax\"\n"
+    ".globl ComStart\n"
+    "ComStart:\n\t"
+    "movzwl %sp, %esp\n\t"
+    "cld\n\t"
+    "mov $__bss_start, %di\n\t"
+    "mov $__bss_size, %cx\n\t"
+    "xor %ax, %ax\n\t"
+    "rep stosb\n\t"
+    "call main\n\t"
+    "mov $0x4c, %ah\n\t"
+    "int $0x21\n"
+    ".popsection");

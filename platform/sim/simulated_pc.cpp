@@ -67,16 +67,23 @@ bool SimulatedPc::dosServices(pc::Registers& regs) {
     return true;
 }
 
-// The wait of CX:DX microseconds, to the microsecond. A refusal leaves AH
-// 86h, as the firmware of the PC/XT, which has no such wait, answers.
+// The wait of CX:DX microseconds, as the AT's firmware makes it: counted
+// down by 976 us at each tick of the real-time clock's 1,024 Hz interrupt,
+// ending at the tick that takes it below zero. A refusal leaves AH 86h, as
+// the firmware of the PC/XT, which has no such wait, answers.
 Answer SimulatedPc::systemServices(pc::Registers& regs) {
     if (regs.ah() != pc::SystemWait) return Answer::NotProvided;
     return config_.firmwareWait ? Answer::Done : Answer::Refused;
 }
 
 void SimulatedPc::wait(uint64_t microseconds) {
-    if (trace_) trace_->wait(microseconds, clock_.now() + microseconds);
-    clock_.advance(microseconds);
+    constexpr uint64_t MicrosecondsPerSecond = 1000000;
+    // Tick n of the clock falls at n / 1024 s, at the latest whole microsecond.
+    const uint64_t ticksPassed = clock_.now() * pc::ClockTicksPerSecond / MicrosecondsPerSecond;
+    const uint64_t endTick = ticksPassed + microseconds / pc::AtMicrosecondsPerTick + 1;
+    const uint64_t end = (endTick * MicrosecondsPerSecond + pc::ClockTicksPerSecond - 1) / pc::ClockTicksPerSecond;
+    if (trace_) trace_->wait(end - clock_.now(), end);
+    clock_.advance(end - clock_.now());
 }
 
 uint8_t SimulatedPc::inPort(uint16_t port) {

@@ -11,11 +11,14 @@
 namespace sim {
 
 // One stretch of sound: from start to end (in microseconds), at the timer
-// count given.
+// count given. The one type for what the speaker sounds, from the simulated
+// PC to the synthesis.
 struct ToneSegment {
     uint64_t start = 0;
     uint64_t end = 0;
-    uint32_t count = 0;        // input-clock ticks per period (65536 for 0)
+    // Input-clock ticks per period, as the timer counts them
+    // (IntervalTimerCounter2::effectiveCount: a programmed 0 is 65,536).
+    uint32_t count = 0;
     uint8_t countingMode = 3;  // 3 is the square wave
     double hertz() const;
     uint64_t length() const { return end - start; }
