@@ -1,9 +1,12 @@
-// build/pcsim: the demonstration on a simulated PC configured from the
-// command line. Standard output carries the report alone.
+// build/pcsim: the demonstration, or a DOS program, on a simulated PC
+// configured from the command line. Standard output carries the report (the
+// program's output) alone.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "cpu/program_run.h"
 #include "demo/demo.h"
 #include "outputs/sound/live_speaker.h"
 #include "outputs/file/output_file.h"
@@ -43,6 +46,18 @@ bool WriteSound(const sim::SimulatedPc& pc, tools::OutputFile& file) {
     return Finish(file, "the sound", tools::WriteWav(samples, tools::SampleRate, file));
 }
 
+// A program the simulated PC cannot run to its end stops with one line
+// naming what happened and where; its outputs are not written.
+std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ComImage>& program,
+                               sim::SimulatedPc& pc) {
+    sim::CurrentPc installed(pc);
+    if (!program) {
+        RunDemonstration();
+        return std::nullopt;
+    }
+    return dos::RunComProgram(pc, *program, options.program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +70,16 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << pcsim::UsageText();
         return 0;
+    }
+
+    std::optional<dos::ComImage> program;
+    if (options.programPath) {
+        auto loaded = dos::LoadComFile(*options.programPath);
+        if (const auto* error = std::get_if<dos::LoadError>(&loaded)) {
+            std::cerr << "pcsim: " << error->message << '\n';
+            return dos::CannotLoad;
+        }
+        program = std::move(std::get<dos::ComImage>(loaded));
     }
 
     std::ofstream traceFile;
@@ -85,11 +110,16 @@ int main(int argc, char** argv) {
         }
     }
     if (traceFile.is_open()) pc.startTrace(traceFile);
-    {
-        sim::CurrentPc installed(pc);
-        RunDemonstration();
-    }
+    const auto programEnd = Run(options, program, pc);
     pc.stopTrace();
+    if (programEnd && !programEnd->problem.empty()) {
+        std::cerr << "pcsim: " << *options.programPath << " " << programEnd->problem << '\n';
+        if (traceFile.is_open()) {
+            traceFile.close();
+            std::remove(options.tracePath->c_str());
+        }
+        return programEnd->status;
+    }
     if (live) live->finish(pc.clock().now());
 
     bool written = true;
@@ -99,5 +129,6 @@ int main(int argc, char** argv) {
     }
     if (screenFile) written = WriteScreen(pc, options.screenScale, *screenFile) && written;
     if (soundFile) written = WriteSound(pc, *soundFile) && written;
-    return written ? 0 : 1;
+    if (!written) return 1;
+    return programEnd ? programEnd->status : 0;
 }

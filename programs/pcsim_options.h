@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "cpu/program_run.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace pcsim {
@@ -18,6 +19,10 @@ struct Options {
     std::optional<std::string> wavPath;  // the speaker, as a WAV file
     bool sound = true;                   // play the speaker live (real time only)
     bool help = false;
+    // A .COM to run on the simulated PC instead of the built-in
+    // demonstration, with its limits and the strict firmware.
+    std::optional<std::string> programPath;
+    dos::RunSettings program;
 };
 
 struct OptionError {

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--initial-mode", "h"}, ModeError},
         BadCommandLine{{"--trace"}, "pcsim: --trace needs a file name"},
         BadCommandLine{{"--fast", "--speed"}, "pcsim: unknown option '--speed' (see pcsim --help)"},
-        BadCommandLine{{"fast"}, "pcsim: unknown option 'fast' (see pcsim --help)"}));
+        BadCommandLine{{"-fast"}, "pcsim: unknown option '-fast' (see pcsim --help)"}));
 
 // The program itself: errors go to standard error, and nothing runs.
 struct ProgramRun {

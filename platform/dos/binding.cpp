@@ -7,10 +7,15 @@ namespace pc {
 
 namespace {
 
-// Software interrupt Number with the register block in and out.
+// Software interrupt Number with the register block in and out. A PC's
+// firmware promises its outputs and nothing more: ESI, EDI and EBP are
+// given up to it.
 template <uint8_t Number>
 void Interrupt(Registers& regs) {
-    asm volatile("int %4" : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx) : "i"(Number));
+    asm volatile("int %4"
+                 : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
+                 : "i"(Number)
+                 : "esi", "edi", "ebp");
 }
 
 }  // namespace
@@ -22,7 +27,8 @@ bool systemInterrupt(Registers& regs) {
     bool carry;
     asm volatile("int %5"
                  : "=@ccc"(carry), "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
-                 : "i"(SystemServicesInterruptNumber));
+                 : "i"(SystemServicesInterruptNumber)
+                 : "esi", "edi", "ebp");
     return carry;
 }
 void dosInterrupt(Registers& regs) { Interrupt<DosInterruptNumber>(regs); }

@@ -1,0 +1,53 @@
+#include "cpu/unicorn_cpu.h"
+
+#include <stdexcept>
+
+namespace dos {
+
+namespace {
+
+// Never reached: real-mode code fetches below 1 MiB + 64 KiB.
+constexpr uint64_t NoEndAddress = 0xFFFFFFFFu;
+
+}  // namespace
+
+UnicornCpu::UnicornCpu() { check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open"); }
+
+UnicornCpu::~UnicornCpu() {
+    if (engine_) uc_close(engine_);
+}
+
+void UnicornCpu::check(uc_err error, const char* what) const {
+    if (error != UC_ERR_OK) throw std::runtime_error(std::string("Unicorn ") + what + ": " + uc_strerror(error));
+}
+
+void UnicornCpu::map(uint32_t address, void* memory, std::size_t bytes) {
+    check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_ALL, memory), "uc_mem_map_ptr");
+}
+
+uint32_t UnicornCpu::read(uc_x86_reg reg) const {
+    uint32_t value = 0;  // 16-bit registers fill the low half only
+    check(uc_reg_read(engine_, reg, &value), "uc_reg_read");
+    return value;
+}
+
+void UnicornCpu::write(uc_x86_reg reg, uint32_t value) { check(uc_reg_write(engine_, reg, &value), "uc_reg_write"); }
+
+void UnicornCpu::addHook(int type, void* callback, void* data) {
+    uc_hook hook;
+    check(uc_hook_add(engine_, &hook, type, callback, data, 1, 0), "uc_hook_add");
+}
+
+void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, void* data) {
+    uc_hook hook;
+    check(uc_hook_add(engine_, &hook, UC_HOOK_INSN, callback, data, 1, 0, instruction), "uc_hook_add");
+}
+
+// uc_emu_start takes the linear address of the first instruction and sets
+// IP from it and the current CS.
+uc_err UnicornCpu::run() {
+    const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
+    return uc_emu_start(engine_, start, NoEndAddress, 0, 0);
+}
+
+}  // namespace dos
