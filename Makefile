@@ -11,7 +11,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 host:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD))
 
 # The build's progress stays off standard output, which carries the report;
@@ -31,7 +31,7 @@ dos:
 test: deps dos host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD)/asan)
 	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS)
 
