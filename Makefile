@@ -3,7 +3,7 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all host run test deps dos clean bench-demo fuzz bench
+.PHONY: all host run test deps dos clean bench-demo fuzz fuzz-dos bench
 
 all: host
 
@@ -31,6 +31,7 @@ dos:
 test: deps dos host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
+	@bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_DOS_TEST_SECONDS)
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD)/asan)
 	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS)
@@ -46,8 +47,15 @@ bench-demo:
 # this one runs longer and keeps its working corpus in build/fuzz/corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_TEST_SECONDS ?= 30
+FUZZ_DOS_TEST_SECONDS ?= 20
 fuzz: deps
 	@WORK_CORPUS=$(CURDIR)/$(BUILD)/fuzz/corpus bash fuzz/run_fuzzer.sh $(FUZZ_SECONDS)
+
+# The DOS program fuzzer (random bytes as a .COM under pcsim's processor);
+# its working corpus is kept in build/fuzz-dos/corpus.
+fuzz-dos: deps
+	@mkdir -p $(BUILD)/fuzz-dos/corpus
+	@WORK_CORPUS=$(CURDIR)/$(BUILD)/fuzz-dos/corpus bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_SECONDS)
 
 # Builds everything and writes the benchmark table to bench/RESULTS.md.
 bench: deps
