@@ -56,6 +56,13 @@ public:
         const uc_err error = cpu_.run();
         if (pending_) std::rethrow_exception(pending_);
         if (end_) return *end_;
+        if (cpu_.aborted()) {
+            // IP is where the block being translated begins, not the
+            // instruction in it that broke the translation.
+            lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + cpu_.read(UC_X86_REG_IP);
+            return fail(InvalidInstruction,
+                        "the code from here holds an invalid instruction that the emulator cannot translate");
+        }
         if (error == UC_ERR_INSN_INVALID) return fail(InvalidInstruction, "invalid instruction" + bytesAtLast());
         if (error != UC_ERR_OK) return fail(OutsideMemory, std::string("the processor stopped: ") + uc_strerror(error));
         return fail(Halted, "the processor stopped");
@@ -157,14 +164,12 @@ private:
     }
 
     void invalidMemory(uc_mem_type type, uint64_t address) {
-        const char* access = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT ? "fetch"
-                             : type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT ? "write"
-                                                                                           : "read";
-        if (std::string(access) == "fetch") {
-            // Nothing ran there: the place is the fetch's own CS:IP.
-            lastInstruction_ = static_cast<uint32_t>(address);
-        }
-        end(OutsideMemory, std::string(access) + " outside the PC's memory, at linear address " +
+        const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
+        const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+        // A fetch ran nothing there: the place is the fetch's own CS:IP.
+        if (fetch) lastInstruction_ = static_cast<uint32_t>(address);
+        end(OutsideMemory, std::string(fetch ? "fetch" : write ? "write" : "read") +
+                               " outside the PC's memory, at linear address " +
                                Hex(static_cast<unsigned>(address), 5) + "h");
     }
 

@@ -29,11 +29,16 @@ public:
     // faults; returns Unicorn's verdict.
     uc_err run();
     void stop() { uc_emu_stop(engine_); }
+    // Unicorn 2.0.1 aborts the process on some invalid instructions
+    // (tcg fatal error) instead of reporting them: run() then returns
+    // UC_ERR_INSN_INVALID with this set, and the engine is not used again.
+    bool aborted() const { return aborted_; }
 
 private:
     void check(uc_err error, const char* what) const;
 
     uc_engine* engine_ = nullptr;
+    bool aborted_ = false;
 };
 
 }  // namespace dos

@@ -77,6 +77,7 @@ struct BadProgram {
     std::string options;
     int status;
     std::string message;
+    std::string emulatorLine = "";  // what Unicorn itself prints first, if anything
 };
 
 void PrintTo(const BadProgram& bad, std::ostream* out) { *out << bad.name; }
@@ -95,7 +96,7 @@ TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
     std::string message = bad.message;
     message.replace(message.find("{}"), 2, program);
     EXPECT_EQ(run.status, bad.status);
-    EXPECT_EQ(run.err, "pcsim: " + message + "\n");
+    EXPECT_EQ(run.err, bad.emulatorLine + "pcsim: " + message + "\n");
     EXPECT_EQ(run.out, "");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
@@ -125,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                    LoadedAt + "0105: int 21h function 09h finds no \"$\" in the 64 KiB of segment 1000h"},
         BadProgram{"InvalidInstruction", BadProgram::File, "\x90\x0F\x0B"s, "", 102,
                    LoadedAt + "0101: invalid instruction (bytes 0F 0B 00 00)"},
+        // jmp far cx: a register cannot hold a far address. Unicorn 2.0.1
+        // aborts on it as it translates; pcsim lands the abort.
+        BadProgram{"InstructionTheEmulatorCannotTranslate", BadProgram::File, "\x90\xFF\xE9"s, "", 102,
+                   LoadedAt + "0100: the code from here holds an invalid instruction that the emulator cannot "
+                              "translate",
+                   "./qemu/tcg/tcg.c:3073: tcg fatal error\n"},
         BadProgram{"DivisionByZero", BadProgram::File, "\x31\xC9\xF7\xF1"s, "", 103,
                    LoadedAt + "0102: divide overflow: division by zero or a quotient too large (DOS says "
                               "\"Divide overflow\")"},

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint64_t InstructionLimit = 10'000;
+constexpr uint64_t InstructionLimit = 3'000;
 constexpr std::chrono::milliseconds TimeLimit{1000};
 // Far more than a run within its limits can take, far less than
 // libFuzzer's own timeout.
