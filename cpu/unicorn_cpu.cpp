@@ -22,10 +22,10 @@ void LandAbort(int) {
 }
 
 // Engines that aborted half-way are never touched again, nor closed; kept
-// here, they are not leaks either.
+// here (never destroyed, so still here at exit), they are not leaks either.
 std::vector<uc_engine*>& AbandonedEngines() {
-    static std::vector<uc_engine*> engines;
-    return engines;
+    static auto* engines = new std::vector<uc_engine*>;
+    return *engines;
 }
 
 }  // namespace
