@@ -3,16 +3,16 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all host run test deps dos clean bench-demo fuzz bench
+.PHONY: all host run test deps dos clean bench-demo fuzz fuzz-dos bench
 
 all: host
 
 deps:
 	@bash scripts/install-deps.sh
 
-# The DOSBox checks of this build run the DEMO.COM that make dos builds here.
+# The tests of this build run the .COM programs that make dos builds here.
 host:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_COM=$(CURDIR)/$(BUILD)/dos/DEMO.COM >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD))
 
 # The build's progress stays off standard output, which carries the report;
@@ -28,14 +28,16 @@ dos:
 # Everything, twice: a plain build, then AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of the fuzzer between them
 # (so that CTest's summary closes the output). The DOSBox checks (label dos)
-# run in the first pass only: the sanitizers add nothing to DEMO.COM. Any
+# and the build of a project of one's own (label build) run in the first
+# pass only: the sanitizers add nothing to them. Any
 # failure stops here with a non-zero status.
 test: deps dos host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON >/dev/null
+	@bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_DOS_TEST_SECONDS)
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
 	@$(call CMAKE_BUILD,$(BUILD)/asan)
-	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS) --label-exclude dos
+	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS) --label-exclude 'dos|build'
 
 clean:
 	rm -rf $(BUILD)
@@ -48,8 +50,15 @@ bench-demo:
 # this one runs longer and keeps its working corpus in build/fuzz/corpus.
 FUZZ_SECONDS ?= 300
 FUZZ_TEST_SECONDS ?= 30
+FUZZ_DOS_TEST_SECONDS ?= 20
 fuzz: deps
 	@WORK_CORPUS=$(CURDIR)/$(BUILD)/fuzz/corpus bash fuzz/run_fuzzer.sh $(FUZZ_SECONDS)
+
+# The DOS program fuzzer (random bytes as a .COM under pcsim's processor);
+# its working corpus is kept in build/fuzz-dos/corpus.
+fuzz-dos: deps
+	@mkdir -p $(BUILD)/fuzz-dos/corpus
+	@WORK_CORPUS=$(CURDIR)/$(BUILD)/fuzz-dos/corpus bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_SECONDS)
 
 # Builds everything and writes the benchmark table to bench/RESULTS.md.
 bench: deps

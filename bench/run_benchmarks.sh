@@ -114,6 +114,29 @@ paired_ratio() {
         "$(printf '%s\n' "${ratios[@]}" | median | awk '{ printf "%.0f×", $1 }')"
 }
 
+# DEMO.COM itself on the simulated PC, through Unicorn: the whole process,
+# against the host build's pcsim and against DOSBox running the same file.
+pcsim_com_fast_once() { elapsed ./build/pcsim --fast build/dos/DEMO.COM; }
+
+milliseconds() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f×", a / b }'; }
+
+dos_program_runs() {
+    local com host dosbox
+    local name="Whole run, \`pcsim --fast build/dos/DEMO.COM\`"
+    if ! [ -f build/dos/DEMO.COM ]; then unavailable "$name" "no DEMO.COM"; return; fi
+    if ! com=$(median_of "$pcsim_runs" pcsim_com_fast_once); then unavailable "$name" "the run failed"; return; fi
+    row "$name (median of $pcsim_runs)" "$(milliseconds "$com")"
+    if host=$(median_of "$pcsim_runs" pcsim_fast_once); then
+        row "Ratio DEMO.COM under pcsim / \`pcsim --fast\` (median of $pcsim_runs)" "$(awk -v c="$com" -v h="$host" 'BEGIN { printf "%.2f", c / h }')"
+    fi
+    if command -v dosbox >/dev/null && dosbox=$(median_of "$dosbox_runs" dosbox_once); then
+        row "Ratio DOSBox / DEMO.COM under pcsim (DOSBox median of $dosbox_runs)" "$(ratio "$dosbox" "$com")"
+    else
+        unavailable "Ratio DOSBox / DEMO.COM under pcsim" "no DOSBox run"
+    fi
+}
+
 real_time_run() {
     local line
     line=$(bash bench/demo_wall_time.sh) || { unavailable "Real-time run of build/demo" "it failed"; return; }
@@ -158,6 +181,7 @@ processor() {
 build
 demo_com_size
 whole_runs
+dos_program_runs
 real_time_run
 wav_figures
 dosbox_melody

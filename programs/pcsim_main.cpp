@@ -1,10 +1,13 @@
-// build/pcsim: the demonstration on a simulated PC configured from the
-// command line. Standard output carries the report alone. Exit status: 0,
-// 1 when an output could not be written, 2 for a bad option (nothing
-// runs), 128 + N when signal N ended the run.
+// build/pcsim: the demonstration, or a DOS program, on a simulated PC
+// configured from the command line. Standard output carries the report (the
+// program's output) alone. Exit status: 0 (or the program's own), 1 when an
+// output could not be written, 2 for a bad option (nothing runs), 100 to 107
+// when a program cannot be loaded or run to its end, 128 + N when signal N
+// ended the run.
 #include <iostream>
 #include <memory>
 
+#include "cpu/program_run.h"
 #include "demo/demo.h"
 #include "outputs/live/live_speaker.h"
 #include "outputs/live/live_window.h"
@@ -13,6 +16,30 @@
 #include "programs/pcsim_outputs.h"
 #include "programs/standard_streams.h"
 #include "programs/stop_signals.h"
+
+namespace {
+
+// A program the simulated PC cannot run to its end stops with one line
+// naming what happened and where; its outputs are not written.
+std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ComImage>& program,
+                               sim::SimulatedPc& pc) {
+    sim::CurrentPc installed(pc);
+    if (!program) {
+        RunDemonstration();
+        return std::nullopt;
+    }
+    return dos::RunComProgram(pc, *program, options.program);
+}
+
+// What the window's title says runs.
+std::string WhatRuns(const pcsim::Options& options) {
+    if (!options.programPath) return "the demonstration";
+    const std::string& path = *options.programPath;
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     host::KeepStandardStreamsOpen();
@@ -26,6 +53,16 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << pcsim::UsageText();
         return host::CloseStandardOutput("pcsim") ? 0 : pcsim::WriteFailed;
+    }
+
+    std::optional<dos::ComImage> program;
+    if (options.programPath) {
+        auto loaded = dos::LoadComFile(*options.programPath);
+        if (const auto* error = std::get_if<dos::LoadError>(&loaded)) {
+            std::cerr << "pcsim: " << error->message << '\n';
+            return dos::CannotLoad;
+        }
+        program = std::move(std::get<dos::ComImage>(loaded));
     }
 
     pcsim::Outputs outputs;
@@ -51,16 +88,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<tools::LiveWindow> window;
     if (options.window && realTime) {
         std::string reason;
-        const std::string title = tools::WindowTitle("pcsim", "the demonstration", options.machine.adapter);
+        const std::string title = tools::WindowTitle("pcsim", WhatRuns(options), options.machine.adapter);
         window = tools::LiveWindow::open(pc, title, options.screenScale, reason);
         if (!window) std::cerr << "pcsim: no window (" << reason << ")\n";
     }
     outputs.startTrace(pc);
+    std::optional<dos::RunEnd> programEnd;
     try {
-        sim::CurrentPc installed(pc);
-        RunDemonstration();
+        programEnd = Run(options, program, pc);
     } catch (const sim::RunStopped& stop) {
         return stop.status;  // every output is dropped unfinished
+    }
+    if (programEnd && !programEnd->problem.empty()) {
+        std::cerr << "pcsim: " << *options.programPath << " " << programEnd->problem << '\n';
+        return programEnd->status;  // so is every output of a program that went wrong
     }
     if (window) window->showEndOfRun();
     if (live) live->finish(pc.clock().now());
@@ -71,5 +112,6 @@ int main(int argc, char** argv) {
     if (window) {
         if (const auto stopped = window->waitUntilDismissed()) return *stopped;
     }
-    return written && reported ? 0 : pcsim::WriteFailed;
+    if (!written || !reported) return pcsim::WriteFailed;
+    return programEnd ? programEnd->status : 0;
 }

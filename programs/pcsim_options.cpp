@@ -10,6 +10,8 @@ namespace pcsim {
 namespace {
 
 constexpr unsigned long MaxScale = 16;
+constexpr unsigned long MaxInstructionLimit = 1'000'000'000'000'000;
+constexpr double MaxTimeLimitSeconds = 86400;
 
 // Decimal, or hexadecimal written 0x87 or 87h.
 std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long limit) {
@@ -35,11 +37,23 @@ std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long 
     return value;
 }
 
+// Seconds as 10, 2.5 or 0.05, to the millisecond; nullopt unless at least 1 ms.
+std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(seconds <= MaxTimeLimitSeconds)) return std::nullopt;
+    const auto milliseconds = static_cast<long long>(seconds * 1000 + 0.5);
+    if (milliseconds < 1) return std::nullopt;
+    return std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return "usage: pcsim [options]\n"
-           "Runs the demonstration on a simulated PC; the report goes to standard output.\n"
+    return "usage: pcsim [options] [PROGRAM.COM]\n"
+           "Runs the demonstration, or the DOS program given, on a simulated PC; the\n"
+           "report (the program's output) goes to standard output.\n"
            "  --display color|mono  display adapter (default color)\n"
            "  --memory KB           memory size the firmware reports, 0 to 65535 (default 640)\n"
            "  --initial-mode N      video mode reported before the first mode set, 0 to 255,\n"
@@ -53,12 +67,19 @@ const char* UsageText() {
            "  --no-firmware-wait    the firmware refuses its wait (int 15h function 86h),\n"
            "                        as on a PC/XT: delays fall back to the count-down loop\n"
            "  --fast                waits take no real time\n"
+           "  --strict-firmware     with PROGRAM.COM: every firmware and DOS call changes\n"
+           "                        each register and flag it does not name as an output\n"
+           "  --instruction-limit N with PROGRAM.COM: end it after N instructions\n"
+           "                        (default 1000000000)\n"
+           "  --time-limit SECONDS  with PROGRAM.COM: end it after this much real time,\n"
+           "                        its own waits not counted (default 10)\n"
            "  --help                show this help\n";
 }
 
 std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
     options.machine.pacing = sim::Pacing::RealTime;
+    std::optional<std::string> programOption;  // the last option that needs a program
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         const auto value = [&]() -> std::optional<std::string> {
@@ -111,9 +132,33 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             options.sound = false;
         } else if (option == "--no-window") {
             options.window = false;
+        } else if (option == "--strict-firmware") {
+            options.program.strictFirmware = true;
+            programOption = option;
+        } else if (option == "--instruction-limit") {
+            const auto text = value();
+            const auto limit = text ? ParseNumber(*text, MaxInstructionLimit) : std::nullopt;
+            if (!limit || *limit < 1) {
+                return OptionError{"pcsim: --instruction-limit needs a whole number from 1 to 10^15"};
+            }
+            options.program.limits.instructions = *limit;
+            programOption = option;
+        } else if (option == "--time-limit") {
+            const auto text = value();
+            const auto limit = text ? ParseSeconds(*text) : std::nullopt;
+            if (!limit) return OptionError{"pcsim: --time-limit needs seconds from 0.001 to 86400"};
+            options.program.limits.time = *limit;
+            programOption = option;
+        } else if (!option.empty() && option[0] != '-' && !options.programPath) {
+            options.programPath = option;
+        } else if (!option.empty() && option[0] != '-') {
+            return OptionError{"pcsim: one program at a time ('" + *options.programPath + "' and '" + option + "')"};
         } else {
             return OptionError{"pcsim: unknown option '" + option + "' (see pcsim --help)"};
         }
+    }
+    if (programOption && !options.programPath) {
+        return OptionError{"pcsim: " + *programOption + " needs a PROGRAM.COM"};
     }
     return options;
 }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "cpu/program_run.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace pcsim {
@@ -19,6 +20,10 @@ struct Options {
     bool sound = true;                   // play the speaker live (real time only)
     bool window = true;                  // show the display in a window (real time only)
     bool help = false;
+    // A .COM to run on the simulated PC instead of the built-in
+    // demonstration, with its limits and the strict firmware.
+    std::optional<std::string> programPath;
+    dos::RunSettings program;
 };
 
 struct OptionError {

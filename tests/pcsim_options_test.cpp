@@ -46,6 +46,21 @@ TEST(PcsimOptions, AcceptsEveryOption) {
     EXPECT_EQ(std::get<Options>(ParseOptions({"--scale", "1"})).screenScale, 1);
 }
 
+TEST(PcsimOptions, TakesAProgramWithItsLimitsAndTheStrictFirmware) {
+    const auto defaults = std::get<Options>(ParseOptions({"X.COM"}));
+    EXPECT_EQ(defaults.programPath, "X.COM");
+    EXPECT_FALSE(defaults.program.strictFirmware);
+    EXPECT_EQ(defaults.program.limits.instructions, 1'000'000'000u);
+    EXPECT_EQ(defaults.program.limits.time, std::chrono::seconds(10));
+    EXPECT_FALSE(std::get<Options>(ParseOptions({})).programPath);
+    const auto options = std::get<Options>(ParseOptions(
+        {"--strict-firmware", "--instruction-limit", "1000", "--time-limit", "0.25", "--fast", "X.COM"}));
+    EXPECT_EQ(options.programPath, "X.COM");
+    EXPECT_TRUE(options.program.strictFirmware);
+    EXPECT_EQ(options.program.limits.instructions, 1000u);
+    EXPECT_EQ(options.program.limits.time, std::chrono::milliseconds(250));
+}
+
 struct BadCommandLine {
     std::vector<std::string> arguments;
     std::string message;
@@ -67,6 +82,8 @@ const std::string DisplayError = "pcsim: --display needs color or mono";
 const std::string MemoryError = "pcsim: --memory needs a size in KB from 0 to 65535";
 const std::string ModeError = "pcsim: --initial-mode needs a mode from 0 to 255";
 const std::string ScaleError = "pcsim: --scale needs a whole number from 1 to 16";
+const std::string InstructionLimitError = "pcsim: --instruction-limit needs a whole number from 1 to 10^15";
+const std::string TimeLimitError = "pcsim: --time-limit needs seconds from 0.001 to 86400";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PcsimOptionErrors,
@@ -90,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--scale", "2.5"}, ScaleError},
         BadCommandLine{{"--scale"}, ScaleError},
         BadCommandLine{{"--fast", "--speed"}, "pcsim: unknown option '--speed' (see pcsim --help)"},
-        BadCommandLine{{"fast"}, "pcsim: unknown option 'fast' (see pcsim --help)"}));
+        BadCommandLine{{"-fast"}, "pcsim: unknown option '-fast' (see pcsim --help)"},
+        BadCommandLine{{"--strict-firmware"}, "pcsim: --strict-firmware needs a PROGRAM.COM"},
+        BadCommandLine{{"--time-limit", "5"}, "pcsim: --time-limit needs a PROGRAM.COM"},
+        BadCommandLine{{"--instruction-limit", "0", "X.COM"}, InstructionLimitError},
+        BadCommandLine{{"--instruction-limit", "1e9", "X.COM"}, InstructionLimitError},
+        BadCommandLine{{"X.COM", "--instruction-limit"}, InstructionLimitError},
+        BadCommandLine{{"--time-limit", "0", "X.COM"}, TimeLimitError},
+        BadCommandLine{{"--time-limit", "-1", "X.COM"}, TimeLimitError},
+        BadCommandLine{{"--time-limit", "86401", "X.COM"}, TimeLimitError},
+        BadCommandLine{{"A.COM", "B.COM"}, "pcsim: one program at a time ('A.COM' and 'B.COM')"}));
 
 }  // namespace

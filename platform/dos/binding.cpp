@@ -1,5 +1,7 @@
 // The platform calls on a real PC: each is the instruction itself, with the
-// register block loaded before it and stored back after it.
+// register block loaded before it and stored back after it. A PC's firmware
+// promises its outputs and nothing more, so ESI, EDI and EBP are given up to
+// it too.
 #include "platform/firmware.h"
 #include "platform/pc.h"
 
@@ -7,36 +9,30 @@ namespace pc {
 
 namespace {
 
-// Software interrupt Number with the register block in and out.
+// Interrupt Number with the whole register block in and out, so that what
+// the firmware is handed is the block as the caller filled it.
 template <uint8_t Number>
 void Interrupt(Registers& regs) {
-    asm volatile("int %4" : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx) : "i"(Number));
+    asm volatile("int %4"
+                 : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
+                 : "i"(Number)
+                 : "esi", "edi", "ebp");
 }
 
 }  // namespace
 
 void videoInterrupt(Registers& regs) { Interrupt<VideoInterruptNumber>(regs); }
+void memorySizeInterrupt(Registers& regs) { Interrupt<MemorySizeInterruptNumber>(regs); }
+void dosInterrupt(Registers& regs) { Interrupt<DosInterruptNumber>(regs); }
 
-// The services below name only the registers their functions read and
-// write, so that a call loads and stores no more than it must.
-
-// Memory size: AX out.
-void memorySizeInterrupt(Registers& regs) {
-    asm volatile("int %1" : "=a"(regs.ax) : "i"(MemorySizeInterruptNumber));
-}
-
-// The wait (function 86h): AH, CX and DX in; AH and the carry flag out.
+// The wait (function 86h) also answers with the carry flag.
 bool systemInterrupt(Registers& regs) {
     bool carry;
-    asm volatile("int %2"
-                 : "=@ccc"(carry), "+a"(regs.ax)
-                 : "i"(SystemServicesInterruptNumber), "c"(regs.cx), "d"(regs.dx));
+    asm volatile("int %5"
+                 : "=@ccc"(carry), "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
+                 : "i"(SystemServicesInterruptNumber)
+                 : "esi", "edi", "ebp");
     return carry;
-}
-
-// Character output (function 02h): AH and DL in, AL out.
-void dosInterrupt(Registers& regs) {
-    asm volatile("int %1" : "+a"(regs.ax) : "i"(DosInterruptNumber), "d"(regs.dx));
 }
 
 uint8_t inPort(uint16_t port) {

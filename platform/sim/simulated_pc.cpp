@@ -1,6 +1,8 @@
 // The simulated PC's interrupt dispatch, ports and clock.
 #include "simulated_pc.h"
 
+#include <cstdio>
+
 #include "platform/firmware.h"
 #include "platform/ports.h"
 
@@ -107,6 +109,20 @@ void SimulatedPc::outPort(uint16_t port, uint8_t value) {
         default: device = false; break;
     }
     if (trace_) trace_->portOut(port, value, device);
+}
+
+void SimulatedPc::dosText(TextStream stream, const pc::Registers& in, const pc::Registers& out,
+                          std::string_view text) {
+    if (trace_) trace_->dosText(in, out, text);
+    for (char character : text) {
+        const auto byte = static_cast<uint8_t>(character);
+        if (stream == TextStream::Console) {
+            console_->put(byte);
+        } else {
+            std::fputc(byte, stderr);
+        }
+        teletype_.write(byte);
+    }
 }
 
 void SimulatedPc::countDownUnit() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "answer.h"
 #include "console_sink.h"
@@ -52,6 +53,14 @@ public:
     uint8_t inPort(uint16_t port);
     void outPort(uint16_t port, uint8_t value);
     void countDownUnit();
+
+    // DOS's text services (int 21h functions 09h and 40h), whose text lies
+    // in the program's memory, not here: the characters reach the display,
+    // and the console (or, for the error stream, the host's standard error)
+    // as those of function 02h do. The call is traced as one line with its
+    // text.
+    enum class TextStream { Console, Error };
+    void dosText(TextStream stream, const pc::Registers& in, const pc::Registers& out, std::string_view text);
 
     const Config& config() const { return config_; }
     VideoAdapter& video() { return video_; }

@@ -2,6 +2,7 @@
 //   int 10h AX=0F00 BX=0000 CX=0000 DX=0000 -> AX=2804 BX=0000 CX=0000 DX=0000
 //   out 43h B6
 //   in  61h 30
+//   int 21h AX=0900 BX=0000 CX=0000 DX=0110 -> AX=0924 BX=0000 CX=0000 DX=0110 text "Hi\r\n"
 //   int 15h AX=8600 BX=0000 CX=0000 DX=79FF -> AX=8600 BX=0000 CX=0000 DX=79FF
 //   wait 31250 us (clock 31250 us)
 //   count-down 100 units (clock 1031250 us)
@@ -25,6 +26,28 @@ std::string RegisterText(const pc::Registers& regs) {
            " DX=" + Hex(regs.dx, 4);
 }
 
+// The text as a C string literal: printable ASCII as it is, the rest escaped.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        switch (byte) {
+            case '\r': quoted += "\\r"; break;
+            case '\n': quoted += "\\n"; break;
+            case '\t': quoted += "\\t"; break;
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            default:
+                if (byte >= 0x20 && byte < 0x7F) {
+                    quoted += character;
+                } else {
+                    quoted += "\\x" + Hex(byte, 2);
+                }
+        }
+    }
+    return quoted + '"';
+}
+
 const char* AnswerText(Answer answer) {
     switch (answer) {
         case Answer::NotProvided: return " (not provided)";
@@ -41,6 +64,11 @@ void Trace::interrupt(uint8_t number, const pc::Registers& in, const pc::Registe
     endCountDown();
     out_ << "int " << Hex(number, 2) << "h " << RegisterText(in) << " -> " << RegisterText(out)
          << AnswerText(answer) << '\n';
+}
+
+void Trace::dosText(const pc::Registers& in, const pc::Registers& out, std::string_view text) {
+    endCountDown();
+    out_ << "int 21h " << RegisterText(in) << " -> " << RegisterText(out) << " text " << Quoted(text) << '\n';
 }
 
 void Trace::portOut(uint16_t port, uint8_t value, bool device) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 
 #include "answer.h"
 #include "platform/pc.h"
@@ -20,6 +21,8 @@ public:
 
     void interrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out,
                    Answer answer);
+    // A DOS text service's call, with its text: int 21h ... "Hello\r\n"
+    void dosText(const pc::Registers& in, const pc::Registers& out, std::string_view text);
     void portOut(uint16_t port, uint8_t value, bool device);
     void portIn(uint16_t port, uint8_t value, bool device);
     void wait(uint64_t microseconds, uint64_t clockAfter);

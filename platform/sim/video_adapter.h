@@ -42,6 +42,8 @@ public:
     CursorShape cursorShape() const { return shape_; }
     CursorPosition cursor(uint8_t page) const { return cursors_[page % PageCount]; }
     const std::array<uint8_t, ColorMemoryBytes>& memory() const { return memory_; }
+    // For a processor that addresses the adapter's memory directly.
+    std::array<uint8_t, ColorMemoryBytes>& memory() { return memory_; }
 
     // Returns false when the adapter cannot show the mode (nothing changes).
     bool setMode(uint8_t mode);

@@ -1,0 +1,60 @@
+#include "cpu/pc_memory.h"
+
+#include <algorithm>
+
+#include "cpu/unicorn_cpu.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint32_t ColorAdapterAddress = 0xB8000;
+constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
+
+// The program segment prefix, as far as a .COM is concerned.
+constexpr uint16_t PspTerminate = 0x00;       // int 20h: a near return to offset 0 ends the program
+constexpr uint16_t PspMemoryTop = 0x02;       // first segment past the program's memory
+constexpr uint16_t PspDosCall = 0x50;         // int 21h, retf
+constexpr uint16_t PspCommandTail = 0x80;     // length, then the text and a carriage return
+constexpr uint16_t ComEntry = 0x100;
+
+}  // namespace
+
+PcMemory::PcMemory(sim::VideoAdapter& video)
+    : video_(video),
+      adapterAddress_(video.adapter() == sim::Adapter::Color ? ColorAdapterAddress : MonochromeAdapterAddress),
+      adapterBytes_(video.adapter() == sim::Adapter::Color ? sim::VideoAdapter::ColorMemoryBytes
+                                                            : sim::VideoAdapter::MonochromeMemoryBytes),
+      conventional_(ConventionalBytes, 0) {}
+
+void PcMemory::mapInto(UnicornCpu& cpu) {
+    cpu.map(0, conventional_.data(), conventional_.size());
+    cpu.map(adapterAddress_, video_.memory().data(), adapterBytes_);
+}
+
+void PcMemory::load(const ComImage& image) {
+    uint8_t* psp = &conventional_[uint32_t{ProgramSegment} << 4];
+    const auto put = [psp](uint16_t offset, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), psp + offset);
+    };
+    put(PspTerminate, {0xCD, 0x20});
+    constexpr uint16_t memoryTop = ConventionalBytes >> 4;
+    put(PspMemoryTop, {memoryTop & 0xFF, memoryTop >> 8});
+    put(PspDosCall, {0xCD, 0x21, 0xCB});
+    put(PspCommandTail, {0x00, 0x0D});
+    std::copy(image.bytes.begin(), image.bytes.end(), psp + ComEntry);
+}
+
+std::optional<uint8_t> PcMemory::byteAt(uint16_t segment, uint16_t offset) const {
+    return byteAtLinear((uint32_t{segment} << 4) + offset);
+}
+
+std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
+    if (address < conventional_.size()) return conventional_[address];
+    if (address >= adapterAddress_ && address - adapterAddress_ < adapterBytes_) {
+        return video_.memory()[address - adapterAddress_];
+    }
+    return std::nullopt;
+}
+
+}  // namespace dos

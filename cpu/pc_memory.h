@@ -1,0 +1,45 @@
+// The memory a program sees: 640 KiB of conventional memory and the display
+// adapter's own memory at its address (B800:0000 colour, B000:0000 mono).
+// Nothing else is there: the rest of the address space is outside the PC's
+// memory, and touching it ends the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "cpu/com_image.h"
+#include "platform/sim/video_adapter.h"
+
+namespace dos {
+
+class UnicornCpu;
+
+class PcMemory {
+public:
+    static constexpr uint32_t ConventionalBytes = 640 * 1024;
+    // 64 KiB-aligned, so that the low 16 bits of a linear address in it are
+    // the offset (Unicorn 2.0.1 reads IP that way in some hooks).
+    static constexpr uint16_t ProgramSegment = 0x1000;
+
+    explicit PcMemory(sim::VideoAdapter& video);
+
+    // Maps both regions into the processor.
+    void mapInto(UnicornCpu& cpu);
+    // The program segment prefix and the image at offset 100h, as DOS
+    // loads a .COM.
+    void load(const ComImage& image);
+
+    // A byte at a segment and offset (offsets wrap within the segment, as
+    // real mode addresses them); nullopt outside the PC's memory.
+    std::optional<uint8_t> byteAt(uint16_t segment, uint16_t offset) const;
+    std::optional<uint8_t> byteAtLinear(uint32_t address) const;
+
+private:
+    sim::VideoAdapter& video_;
+    uint32_t adapterAddress_;
+    uint32_t adapterBytes_;
+    std::vector<uint8_t> conventional_;
+};
+
+}  // namespace dos

@@ -1,0 +1,244 @@
+// Every hook catches whatever the simulated PC throws (a stop request, an
+// allocation failure) and stops the processor: no C++ exception may cross
+// Unicorn's C frames. It is thrown again once uc_emu_start has returned.
+#include "cpu/program_run.h"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "cpu/minimal_dos.h"
+#include "cpu/pc_memory.h"
+#include "cpu/strict_firmware.h"
+#include "cpu/unicorn_cpu.h"
+#include "platform/firmware.h"
+#include "platform/sim/run_stop.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint8_t DivideErrorVector = 0x00;
+constexpr uint8_t ProgramTerminate = 0x20;
+constexpr uint8_t HaltOpcode = 0xF4;
+constexpr uint32_t CarryFlag = 1u << 0;
+// Instructions between looks at the clock and at stop requests.
+constexpr uint64_t CheckInterval = 1u << 16;
+constexpr uint16_t ComEntry = 0x100;
+constexpr uint16_t ComStackTop = 0xFFFE;
+
+std::string Hex(unsigned value, int digits) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+class Session {
+public:
+    Session(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings)
+        : pc_(pc), settings_(settings), memory_(pc.video()), dos_(pc, memory_) {
+        memory_.mapInto(cpu_);
+        memory_.load(image);
+        for (uc_x86_reg segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
+            cpu_.write(segment, PcMemory::ProgramSegment);
+        }
+        cpu_.write(UC_X86_REG_IP, ComEntry);
+        cpu_.write(UC_X86_REG_SP, ComStackTop);
+        cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this);
+        cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
+        cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
+        cpu_.addInstructionHook(UC_X86_INS_IN, reinterpret_cast<void*>(&OnIn), this);
+        cpu_.addInstructionHook(UC_X86_INS_OUT, reinterpret_cast<void*>(&OnOut), this);
+    }
+
+    RunEnd run() {
+        started_ = std::chrono::steady_clock::now();
+        const uc_err error = cpu_.run();
+        if (pending_) std::rethrow_exception(pending_);
+        if (end_) return *end_;
+        if (cpu_.aborted()) {
+            // IP is where the block being translated begins, not the
+            // instruction in it that broke the translation.
+            lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + cpu_.read(UC_X86_REG_IP);
+            return fail(InvalidInstruction,
+                        "the code from here holds an invalid instruction that the emulator cannot translate");
+        }
+        if (error == UC_ERR_INSN_INVALID) return fail(InvalidInstruction, "invalid instruction" + bytesAtLast());
+        if (error != UC_ERR_OK) return fail(OutsideMemory, std::string("the processor stopped: ") + uc_strerror(error));
+        return fail(Halted, "the processor stopped");
+    }
+
+private:
+    // The hooks, as Unicorn calls them.
+    static void OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
+        static_cast<Session*>(self)->guard([&](Session& s) { s.instruction(address, size); });
+    }
+    static void OnInterrupt(uc_engine*, uint32_t number, void* self) {
+        static_cast<Session*>(self)->guard([&](Session& s) { s.interrupt(static_cast<uint8_t>(number)); });
+    }
+    static bool OnInvalidMemory(uc_engine*, uc_mem_type type, uint64_t address, int, int64_t, void* self) {
+        static_cast<Session*>(self)->guard([&](Session& s) { s.invalidMemory(type, address); });
+        return false;
+    }
+    static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self) {
+        uint32_t value = 0;
+        static_cast<Session*>(self)->guard([&](Session& s) {
+            for (int i = 0; i < size; ++i) value |= uint32_t{s.pc_.inPort(static_cast<uint16_t>(port + i))} << (8 * i);
+        });
+        return value;
+    }
+    static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
+        static_cast<Session*>(self)->guard([&](Session& s) {
+            for (int i = 0; i < size; ++i) {
+                s.pc_.outPort(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
+            }
+        });
+    }
+
+    template <typename Work>
+    void guard(Work work) {
+        if (pending_ || end_) return;
+        try {
+            work(*this);
+        } catch (...) {
+            pending_ = std::current_exception();
+            cpu_.stop();
+        }
+    }
+
+    void instruction(uint64_t address, uint32_t size) {
+        lastInstruction_ = static_cast<uint32_t>(address);
+        if (size == 1 && memory_.byteAtLinear(lastInstruction_) == HaltOpcode) {
+            end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
+            return;
+        }
+        if (++instructions_ > settings_.limits.instructions) {
+            end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
+                                      " instructions (--instruction-limit)");
+            return;
+        }
+        if (instructions_ % CheckInterval == 0) checkTime();
+    }
+
+    // The program's own waits do not count against its time, when they take
+    // real time at all.
+    void checkTime() {
+        sim::ThrowIfStopRequested();
+        auto allowed = std::chrono::duration_cast<std::chrono::steady_clock::duration>(settings_.limits.time);
+        if (pc_.clock().pacing() == sim::Pacing::RealTime) allowed += std::chrono::microseconds(pc_.clock().now());
+        if (std::chrono::steady_clock::now() - started_ > allowed) {
+            end(TimeLimit, "still running after " + std::to_string(settings_.limits.time.count()) +
+                               " ms of real time (--time-limit)");
+        }
+    }
+
+    void interrupt(uint8_t number) {
+        if (number == DivideErrorVector) {
+            end(DivideOverflow, "divide overflow: division by zero or a quotient too large (DOS says \"Divide overflow\")");
+            return;
+        }
+        pc::Registers regs = registers();
+        const uint8_t function = regs.ah();
+        DosAnswer dos;
+        if (number == ProgramTerminate) dos = dos_.terminate();
+        if (number == pc::DosInterruptNumber) dos = dos_.call(regs, static_cast<uint16_t>(cpu_.read(UC_X86_REG_DS)));
+        bool carry = dos.carry;
+        switch (dos.kind) {
+            case DosAnswer::Kind::Ended: end(dos.status, ""); return;
+            case DosAnswer::Kind::Failed: end(dos.status, dos.problem); return;
+            case DosAnswer::Kind::Returned: break;
+            case DosAnswer::Kind::NotDos: {
+                const sim::Answer answer = pc_.interrupt(number, regs);
+                if (answer == sim::Answer::NotProvided) {
+                    end(NotProvided, "int " + Hex(number, 2) + "h function " + Hex(function, 2) +
+                                         "h (AH) is not provided by the simulated PC");
+                    return;
+                }
+                carry = answer == sim::Answer::Refused;
+                break;
+            }
+        }
+        setRegisters(regs, carry);
+        if (settings_.strictFirmware) strict_.scramble(cpu_, OutputsOf(number, function));
+        checkTime();
+    }
+
+    void invalidMemory(uc_mem_type type, uint64_t address) {
+        const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
+        const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+        // A fetch ran nothing there: the place is the fetch's own CS:IP.
+        if (fetch) lastInstruction_ = static_cast<uint32_t>(address);
+        end(OutsideMemory, std::string(fetch ? "fetch" : write ? "write" : "read") +
+                               " outside the PC's memory, at linear address " +
+                               Hex(static_cast<unsigned>(address), 5) + "h");
+    }
+
+    pc::Registers registers() const {
+        pc::Registers regs;
+        regs.ax = static_cast<uint16_t>(cpu_.read(UC_X86_REG_AX));
+        regs.bx = static_cast<uint16_t>(cpu_.read(UC_X86_REG_BX));
+        regs.cx = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CX));
+        regs.dx = static_cast<uint16_t>(cpu_.read(UC_X86_REG_DX));
+        return regs;
+    }
+
+    void setRegisters(const pc::Registers& regs, bool carry) {
+        cpu_.write(UC_X86_REG_AX, regs.ax);
+        cpu_.write(UC_X86_REG_BX, regs.bx);
+        cpu_.write(UC_X86_REG_CX, regs.cx);
+        cpu_.write(UC_X86_REG_DX, regs.dx);
+        const uint32_t flags = cpu_.read(UC_X86_REG_EFLAGS);
+        cpu_.write(UC_X86_REG_EFLAGS, carry ? flags | CarryFlag : flags & ~CarryFlag);
+    }
+
+    // CS:IP of the instruction that ran last (the one that ends the run):
+    // from the linear address, since Unicorn 2.0.1 reports IP wrongly
+    // after some stops.
+    std::string place() const {
+        const uint32_t cs = cpu_.read(UC_X86_REG_CS);
+        const uint32_t ip = (lastInstruction_ - (cs << 4)) & 0xFFFFu;
+        return Hex(cs, 4) + ":" + Hex(ip, 4);
+    }
+
+    std::string bytesAtLast() const {
+        std::string bytes;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const auto byte = memory_.byteAtLinear(lastInstruction_ + i);
+            if (!byte) break;
+            bytes += (bytes.empty() ? " (bytes " : " ") + Hex(*byte, 2);
+        }
+        return bytes.empty() ? bytes : bytes + ")";
+    }
+
+    void end(int status, std::string problem) {
+        if (!problem.empty()) problem = "at " + place() + ": " + problem;
+        end_ = RunEnd{status, std::move(problem)};
+        cpu_.stop();
+    }
+
+    RunEnd fail(int status, std::string problem) {
+        end(status, std::move(problem));
+        return *end_;
+    }
+
+    sim::SimulatedPc& pc_;
+    const RunSettings& settings_;
+    UnicornCpu cpu_;
+    PcMemory memory_;
+    MinimalDos dos_;
+    StrictFirmware strict_;
+    std::chrono::steady_clock::time_point started_;
+    uint64_t instructions_ = 0;
+    uint32_t lastInstruction_ = 0;
+    std::optional<RunEnd> end_;
+    std::exception_ptr pending_;
+};
+
+}  // namespace
+
+RunEnd RunComProgram(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings) {
+    Session session(pc, image, settings);
+    return session.run();
+}
+
+}  // namespace dos

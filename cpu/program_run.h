@@ -1,0 +1,32 @@
+// Runs a .COM on the simulated PC: a real 386 in real mode (Unicorn) in
+// front of the same machine the host build's calls reach. Its interrupts go
+// to the minimal DOS and the simulated PC's firmware, its in and out
+// instructions to the simulated PC's ports.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "cpu/com_image.h"
+#include "cpu/run_end.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace dos {
+
+struct RunLimits {
+    // About 3 s of a runaway loop; DEMO.COM needs 3.7 million at most.
+    uint64_t instructions = 1'000'000'000;
+    // Real time spent running, the program's own waits not counted.
+    std::chrono::milliseconds time{10'000};
+};
+
+struct RunSettings {
+    RunLimits limits;
+    bool strictFirmware = false;
+};
+
+// Runs until the program ends or must be ended. A stop requested meanwhile
+// (sim::RequestStop) throws sim::RunStopped, as the host build's run does.
+RunEnd RunComProgram(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings = {});
+
+}  // namespace dos

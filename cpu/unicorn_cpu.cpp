@@ -1,0 +1,95 @@
+#include "cpu/unicorn_cpu.h"
+
+#include <csetjmp>
+#include <csignal>
+#include <stdexcept>
+#include <vector>
+
+namespace dos {
+
+namespace {
+
+// Never reached: real-mode code fetches below 1 MiB + 64 KiB.
+constexpr uint64_t NoEndAddress = 0xFFFFFFFFu;
+
+// Where an abort inside Unicorn lands: only Unicorn's C frames lie between
+// the landing and the abort (no hook runs while code is translated), so
+// jumping over them skips no C++ destructor.
+sigjmp_buf* abortLanding = nullptr;
+
+void LandAbort(int) {
+    if (abortLanding) siglongjmp(*abortLanding, 1);
+}
+
+// Engines that aborted half-way are never touched again, nor closed; kept
+// here (never destroyed, so still here at exit), they are not leaks either.
+std::vector<uc_engine*>& AbandonedEngines() {
+    static auto* engines = new std::vector<uc_engine*>;
+    return *engines;
+}
+
+}  // namespace
+
+UnicornCpu::UnicornCpu() { check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open"); }
+
+UnicornCpu::~UnicornCpu() {
+    if (aborted_) {
+        AbandonedEngines().push_back(engine_);
+    } else if (engine_) {
+        uc_close(engine_);
+    }
+}
+
+void UnicornCpu::check(uc_err error, const char* what) const {
+    if (error != UC_ERR_OK) throw std::runtime_error(std::string("Unicorn ") + what + ": " + uc_strerror(error));
+}
+
+void UnicornCpu::map(uint32_t address, void* memory, std::size_t bytes) {
+    check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_ALL, memory), "uc_mem_map_ptr");
+}
+
+uint32_t UnicornCpu::read(uc_x86_reg reg) const {
+    uint32_t value = 0;  // 16-bit registers fill the low half only
+    check(uc_reg_read(engine_, reg, &value), "uc_reg_read");
+    return value;
+}
+
+void UnicornCpu::write(uc_x86_reg reg, uint32_t value) { check(uc_reg_write(engine_, reg, &value), "uc_reg_write"); }
+
+void UnicornCpu::addHook(int type, void* callback, void* data) {
+    uc_hook hook;
+    check(uc_hook_add(engine_, &hook, type, callback, data, 1, 0), "uc_hook_add");
+}
+
+void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, void* data) {
+    uc_hook hook;
+    check(uc_hook_add(engine_, &hook, UC_HOOK_INSN, callback, data, 1, 0, instruction), "uc_hook_add");
+}
+
+// uc_emu_start takes the linear address of the first instruction and sets
+// IP from it and the current CS.
+uc_err UnicornCpu::run() {
+    const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
+    sigjmp_buf landing;
+    struct sigaction land {}, previous {};
+    land.sa_handler = LandAbort;
+    sigemptyset(&land.sa_mask);
+    sigaction(SIGABRT, &land, &previous);
+    abortLanding = &landing;
+    volatile uc_err result = UC_ERR_INSN_INVALID;
+    if (sigsetjmp(landing, 1) == 0) {
+        result = uc_emu_start(engine_, start, NoEndAddress, 0, 0);
+    } else {
+        aborted_ = true;
+    }
+    abortLanding = nullptr;
+    sigaction(SIGABRT, &previous, nullptr);
+    return result;
+}
+
+}  // namespace dos
+
+// Unicorn 2.0.1 never frees the code bitmap that QEMU makes for a page
+// written after code on it was translated (a program's data or stack next to
+// its code): not this program's leak, so LeakSanitizer is told to pass it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tb_invalidate_phys_page_fast\n"; }

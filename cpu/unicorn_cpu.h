@@ -1,0 +1,44 @@
+// Unicorn's x86 in 16-bit real mode, owned: the engine, its registers and
+// its hooks. Every Unicorn call of the project goes through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <unicorn/unicorn.h>
+
+namespace dos {
+
+class UnicornCpu {
+public:
+    UnicornCpu();
+    ~UnicornCpu();
+    UnicornCpu(const UnicornCpu&) = delete;
+    UnicornCpu& operator=(const UnicornCpu&) = delete;
+
+    // Makes host memory the PC's at a linear address; both 4 KiB aligned.
+    void map(uint32_t address, void* memory, std::size_t bytes);
+
+    uint32_t read(uc_x86_reg reg) const;
+    void write(uc_x86_reg reg, uint32_t value);
+
+    void addHook(int type, void* callback, void* data);
+    void addInstructionHook(uc_x86_insn instruction, void* callback, void* data);
+
+    // Runs from the current CS:IP until a hook stops it or the program
+    // faults; returns Unicorn's verdict.
+    uc_err run();
+    void stop() { uc_emu_stop(engine_); }
+    // Unicorn 2.0.1 aborts the process on some invalid instructions
+    // (tcg fatal error) instead of reporting them: run() then returns
+    // UC_ERR_INSN_INVALID with this set, and the engine is not used again.
+    bool aborted() const { return aborted_; }
+
+private:
+    void check(uc_err error, const char* what) const;
+
+    uc_engine* engine_ = nullptr;
+    bool aborted_ = false;
+};
+
+}  // namespace dos

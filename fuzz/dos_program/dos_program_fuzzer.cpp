@@ -1,0 +1,59 @@
+// Random bytes as a .COM: the loader takes or refuses them, and a program
+// that loads runs on a fresh simulated PC until it ends or is ended, within
+// its limits, with an end that names what happened. Inputs of odd length
+// run under the strict firmware. Any crash, sanitizer report, hang or
+// broken check is a finding.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <vector>
+
+#include "cpu/program_run.h"
+#include "platform/sim/console_sink.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace {
+
+constexpr uint64_t InstructionLimit = 3'000;
+constexpr std::chrono::milliseconds TimeLimit{1000};
+// Far more than a run within its limits can take, far less than
+// libFuzzer's own timeout.
+constexpr std::chrono::seconds Overrun{5};
+
+void Check(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "dos_program_fuzzer: %s\n", what);
+    std::abort();
+}
+
+bool IsRunnerStatus(int status) { return status >= dos::NotProvided && status <= dos::TimeLimit; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto loaded = dos::LoadComImage(std::vector<uint8_t>(data, data + size), "input");
+    if (std::holds_alternative<dos::LoadError>(loaded)) {
+        Check(size == 0 || size > dos::ComFileLimit, "a .COM of a possible size was refused");
+        return 0;
+    }
+    Check(size != 0 && size <= dos::ComFileLimit, "an impossible .COM was taken");
+
+    sim::SimulatedPc pc;
+    sim::CollectingSink console;
+    pc.setConsole(console);
+    dos::RunSettings settings;
+    settings.limits = {InstructionLimit, TimeLimit};
+    settings.strictFirmware = size % 2 == 1;
+
+    const auto started = std::chrono::steady_clock::now();
+    const dos::RunEnd end = dos::RunComProgram(pc, std::get<dos::ComImage>(loaded), settings);
+    Check(std::chrono::steady_clock::now() - started < Overrun, "the run outlasted its limits");
+    if (end.problem.empty()) {
+        Check(end.status >= 0 && end.status <= 255, "a program's own status outside 0..255");
+    } else {
+        Check(IsRunnerStatus(end.status), "a stopped run without a status of its own");
+        Check(end.problem.rfind("at ", 0) == 0, "a stopped run that does not say where");
+    }
+    return 0;
+}

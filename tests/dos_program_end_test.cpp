@@ -1,0 +1,149 @@
+// How a DOS program's run ends on the simulated PC: by the program's own
+// choice, with its status, or stopped by pcsim with one line naming what
+// happened and where, a status of its own and no output file left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "pcsim_process.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ProgramEnd {
+    const char* name;
+    std::string bytes;
+    std::string options;
+    int status;
+    std::string out, err;
+    std::string traceLine;  // the last line of the trace, if any
+};
+
+void PrintTo(const ProgramEnd& end, std::ostream* out) { *out << end.name; }
+
+class ProgramEnds : public ::testing::TestWithParam<ProgramEnd> {};
+
+TEST_P(ProgramEnds, WithTheProgramsStatusAndOutput) {
+    const ProgramEnd& end = GetParam();
+    ScratchFolder scratch;
+    const std::string program = scratch / "P.COM", trace = scratch / "t.txt";
+    WriteBytes(program, end.bytes);
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --trace " + trace + " " + end.options + " " + program);
+    EXPECT_EQ(run.status, end.status) << run.err;
+    EXPECT_EQ(run.out, end.out);
+    EXPECT_EQ(run.err, end.err);
+    const std::string text = ReadBytes(trace);
+    EXPECT_EQ(text.empty() ? "" : text.substr(text.rfind('\n', text.size() - 2) + 1), end.traceLine);
+}
+
+const std::string SiIsKept =  // exit status 0 if int 12h keeps SI, 1 if not
+    "\xBE\x34\x12"s      // mov si, 1234h
+    "\xCD\x12"s          // int 12h
+    "\x3D\x80\x02"s      // cmp ax, 640
+    "\x75\x0B"s          // jne changed
+    "\x81\xFE\x34\x12"s  // cmp si, 1234h
+    "\x75\x05"s          // jne changed
+    "\xB8\x00\x4C"s      // mov ax, 4C00h
+    "\xCD\x21"s          // int 21h
+    "\xB8\x01\x4C"s      // changed: mov ax, 4C01h
+    "\xCD\x21"s;         // int 21h
+const std::string MemorySizeCall = "int 12h AX=0000 BX=0000 CX=0000 DX=0000 -> AX=0280 BX=0000 CX=0000 DX=0000\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramEnds,
+    ::testing::Values(
+        ProgramEnd{"TerminateWithStatus", "\xB8\x07\x4C\xCD\x21"s, "", 7, "", "", ""},
+        ProgramEnd{"Int20h", "\xCD\x20"s, "", 0, "", "", ""},
+        ProgramEnd{"NearReturnToOffsetZero", "\xC3"s, "", 0, "", "", ""},
+        ProgramEnd{"StringOutput", "\xBA\x08\x01\xB4\x09\xCD\x21\xC3Hi\r\n$"s, "", 0, "Hi\r\n", "",
+                   "int 21h AX=0900 BX=0000 CX=0000 DX=0108 -> AX=0924 BX=0000 CX=0000 DX=0108 text \"Hi\\r\\n\"\n"},
+        ProgramEnd{"WriteToStandardOutput", "\xBA\x0E\x01\xB9\x03\x00\xBB\x01\x00\xB4\x40\xCD\x21\xC3ok\n"s, "", 0,
+                   "ok\n", "",
+                   "int 21h AX=4000 BX=0001 CX=0003 DX=010E -> AX=0003 BX=0001 CX=0003 DX=010E text \"ok\\n\"\n"},
+        ProgramEnd{"WriteToStandardError", "\xBA\x0E\x01\xB9\x03\x00\xBB\x02\x00\xB4\x40\xCD\x21\xC3ok\n"s, "", 0, "",
+                   "ok\n",
+                   "int 21h AX=4000 BX=0002 CX=0003 DX=010E -> AX=0003 BX=0002 CX=0003 DX=010E text \"ok\\n\"\n"},
+        ProgramEnd{"FirmwareKeepsSi", SiIsKept, "", 0, "", "", MemorySizeCall},
+        ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall}));
+
+// A program pcsim must end: the file, if any, is written into the scratch
+// folder as P.COM ("{}" in the message stands for its path).
+struct BadProgram {
+    const char* name;
+    enum { File, Missing, Folder } kind;
+    std::string bytes;
+    std::string options;
+    int status;
+    std::string message;
+    std::string emulatorLine = "";  // what Unicorn itself prints first, if anything
+};
+
+void PrintTo(const BadProgram& bad, std::ostream* out) { *out << bad.name; }
+
+class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
+
+TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
+    const BadProgram& bad = GetParam();
+    ScratchFolder scratch;
+    const std::string program = scratch / "P.COM";
+    if (bad.kind == BadProgram::File) WriteBytes(program, bad.bytes);
+    if (bad.kind == BadProgram::Folder) std::filesystem::create_directory(program);
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --trace " + scratch / "t.txt" + " --screen " + scratch / "s.png" +
+                                        " --wav " + scratch / "w.wav" + " " + bad.options + " " + program);
+    std::string message = bad.message;
+    message.replace(message.find("{}"), 2, program);
+    EXPECT_EQ(run.status, bad.status);
+    EXPECT_EQ(run.err, bad.emulatorLine + "pcsim: " + message + "\n");
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        if (entry.path() != program) left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+const std::string LoadedAt = "{} at 1000:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPrograms,
+    ::testing::Values(
+        BadProgram{"Missing", BadProgram::Missing, "", "", 100, "cannot read '{}': No such file or directory"},
+        BadProgram{"Unreadable", BadProgram::Folder, "", "", 100, "cannot read '{}': Is a directory"},
+        BadProgram{"Empty", BadProgram::File, "", "", 100, "'{}' is empty: there is no program to run"},
+        BadProgram{"TooLarge", BadProgram::File, std::string(65281, '\x90'), "", 100,
+                   "'{}' is larger than a .COM can be (65280 bytes at most)"},
+        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x16"s, "", 101,
+                   LoadedAt + "0100: int 16h function 00h (AH) is not provided by the simulated PC"},
+        BadProgram{"DosFunctionNotProvided", BadProgram::File, "\xB4\x30\xCD\x21"s, "", 101,
+                   LoadedAt + "0102: int 21h function 30h (AH) is not provided by the simulated PC"},
+        BadProgram{"WriteToAFile", BadProgram::File, "\xBB\x05\x00\xB4\x40\xCD\x21"s, "", 101,
+                   LoadedAt + "0105: int 21h function 40h to handle 5 is not provided (only 1, standard output, "
+                              "and 2, standard error)"},
+        BadProgram{"StringWithoutEnd", BadProgram::File, "\xBA\x00\x00\xB4\x09\xCD\x21"s, "", 101,
+                   LoadedAt + "0105: int 21h function 09h finds no \"$\" in the 64 KiB of segment 1000h"},
+        BadProgram{"InvalidInstruction", BadProgram::File, "\x90\x0F\x0B"s, "", 102,
+                   LoadedAt + "0101: invalid instruction (bytes 0F 0B 00 00)"},
+        // jmp far cx: a register cannot hold a far address. Unicorn 2.0.1
+        // aborts on it as it translates; pcsim lands the abort.
+        BadProgram{"InstructionTheEmulatorCannotTranslate", BadProgram::File, "\x90\xFF\xE9"s, "", 102,
+                   LoadedAt + "0100: the code from here holds an invalid instruction that the emulator cannot "
+                              "translate",
+                   "./qemu/tcg/tcg.c:3073: tcg fatal error\n"},
+        BadProgram{"DivisionByZero", BadProgram::File, "\x31\xC9\xF7\xF1"s, "", 103,
+                   LoadedAt + "0102: divide overflow: division by zero or a quotient too large (DOS says "
+                              "\"Divide overflow\")"},
+        BadProgram{"WriteOutsideMemory", BadProgram::File, "\xB8\x00\xF0\x8E\xD8\xC6\x06\x00\x00\x01"s, "", 104,
+                   LoadedAt + "0105: write outside the PC's memory, at linear address F0000h"},
+        BadProgram{"JumpOutsideMemory", BadProgram::File, "\xEA\x00\x00\x00\xF0"s, "", 104,
+                   "{} at F000:0000: fetch outside the PC's memory, at linear address F0000h"},
+        BadProgram{"Halt", BadProgram::File, "\xF4"s, "", 105,
+                   LoadedAt + "0100: hlt: the processor halted, and no interrupt could ever wake it"},
+        BadProgram{"RunawayPastTheInstructionLimit", BadProgram::File, "\xEB\xFE"s, "--instruction-limit 1000", 106,
+                   LoadedAt + "0100: still running after 1000 instructions (--instruction-limit)"},
+        BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xEB\xFE"s,
+                   "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
+                   LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
+
+}  // namespace

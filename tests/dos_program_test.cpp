@@ -1,0 +1,127 @@
+// Real DOS programs on the simulated PC: DEMO.COM says to the firmware and
+// the ports exactly what the host build says, with the same report, picture
+// and sound; a program of one's own runs too.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "pcsim_process.h"
+#include "simulated_pc_fixture.h"
+
+namespace {
+
+const std::string DemoCom = DEMO_COM_PATH;
+const std::string BeepCom = BEEP_COM_PATH;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Everything one run leaves: the report, the trace, the picture, the sound.
+struct Recording {
+    PcsimRun run;
+    std::string trace, screen, sound;
+};
+
+Recording Record(const ScratchFolder& scratch, const std::string& name, const std::string& arguments) {
+    const std::string trace = scratch / (name + ".txt"), screen = scratch / (name + ".png"),
+                      sound = scratch / (name + ".wav");
+    const PcsimRun run =
+        RunPcsimWords(scratch, "--fast --trace " + trace + " --screen " + screen + " --wav " + sound + " " + arguments);
+    return {run, ReadBytes(trace), ReadBytes(screen), ReadBytes(sound)};
+}
+
+class DemoComOnTheSimulatedPc : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { ASSERT_FALSE(ReadBytes(DemoCom).empty()) << DemoCom << " is not built: run make dos"; }
+    std::string display() const { return std::string("--display ") + GetParam(); }
+    ScratchFolder scratch_;
+};
+
+TEST_P(DemoComOnTheSimulatedPc, SaysWhatTheHostBuildSaysLineForLine) {
+    const Recording host = Record(scratch_, "host", display());
+    const Recording com = Record(scratch_, "com", display() + " " + DemoCom);
+    ASSERT_EQ(host.run.status, 0) << host.run.err;
+    EXPECT_EQ(com.run.status, 0);
+    EXPECT_EQ(com.run.err, "");
+    EXPECT_EQ(com.run.out, host.run.out);
+    EXPECT_GT(Lines(host.trace).size(), 200u);
+    EXPECT_EQ(Lines(com.trace), Lines(host.trace));
+    EXPECT_FALSE(host.screen.empty());
+    EXPECT_TRUE(com.screen == host.screen) << "the pictures differ";
+    EXPECT_FALSE(host.sound.empty());
+    EXPECT_TRUE(com.sound == host.sound) << "the sounds differ";
+}
+
+// The strict firmware changes every register and flag that a call does not
+// name as an output: DEMO.COM relies on none of them.
+TEST_P(DemoComOnTheSimulatedPc, SaysTheSameToAStrictFirmware) {
+    const Recording host = Record(scratch_, "host", display());
+    const Recording strict = Record(scratch_, "strict", display() + " --strict-firmware " + DemoCom);
+    EXPECT_EQ(strict.run.status, 0) << strict.run.err;
+    EXPECT_EQ(strict.run.out, host.run.out);
+    EXPECT_EQ(Lines(strict.trace), Lines(host.trace));
+}
+
+// Where the firmware refuses its wait, DEMO.COM counts down itself. Its
+// loop runs on the processor, which advances no virtual clock: the report
+// is the same, the melody takes no time.
+TEST_P(DemoComOnTheSimulatedPc, CountsDownWhereTheFirmwareRefusesItsWait) {
+    const Recording host = Record(scratch_, "host", display());
+    for (const char* strict : {"", "--strict-firmware "}) {
+        const Recording com = Record(scratch_, "nowait", display() + " --no-firmware-wait " + strict + DemoCom);
+        EXPECT_EQ(com.run.status, 0) << com.run.err;
+        EXPECT_EQ(com.run.out, host.run.out);
+        int refused = 0, waits = 0, countDowns = 0;
+        for (const std::string& line : Lines(com.trace)) {
+            refused += line.rfind("int 15h AX=86", 0) == 0 && line.find("(refused: carry set)") != std::string::npos;
+            waits += line.rfind("wait ", 0) == 0;
+            countDowns += line.rfind("count-down ", 0) == 0;
+        }
+        EXPECT_EQ(refused, 17) << "one refusal for each tone and rest";
+        EXPECT_EQ(waits, 0);
+        EXPECT_EQ(countDowns, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, DemoComOnTheSimulatedPc, ::testing::Values("color", "mono"));
+
+std::string Registers(unsigned ax, unsigned bx, unsigned cx, unsigned dx) {
+    char text[64];
+    std::snprintf(text, sizeof text, "AX=%04X BX=%04X CX=%04X DX=%04X", ax, bx, cx, dx);
+    return text;
+}
+
+std::string Call(unsigned number, const std::string& in, const std::string& out) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", number);
+    return "int " + std::string(text) + " " + in + " -> " + out;
+}
+
+// tests/programs/beep.cpp: mode 4, a diagonal in colour 3, 880 Hz for 50
+// units (divisor 1331000 / 880 = 1512 = 05E8h, 500,000 us = 0007:A120h).
+TEST(OwnComProgram, RunsUnderPcsimWithItsWholeConversation) {
+    ScratchFolder scratch;
+    ASSERT_FALSE(ReadBytes(BeepCom).empty()) << BeepCom << " is not built: run make dos";
+    const std::string trace = scratch / "beep.txt";
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --trace " + trace + " " + BeepCom);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> expected{Call(0x10, Registers(0x0004, 0, 0, 0), Registers(0x0004, 0, 0, 0))};
+    for (unsigned x = 0; x < 200; ++x) {
+        const std::string regs = Registers(0x0C03, 0, x, 199 - x);
+        expected.push_back(Call(0x10, regs, regs));
+    }
+    for (const char* line : {"out 43h B6", "out 42h E8", "out 42h 05", "in  61h 30", "out 61h 33"}) expected.push_back(line);
+    for (const std::string& line : DelayLines(50)) expected.push_back(line);
+    expected.push_back("out 61h 30");
+    EXPECT_EQ(Lines(ReadBytes(trace)), expected);
+}
+
+}  // namespace
