@@ -7,7 +7,7 @@ packages=(
     cmake make g++ binutils pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libsndfile1-dev libsdl2-dev console-data
-    dosbox sox libunicorn-dev xvfb x11-apps libx11-dev
+    dosbox libunicorn-dev xvfb x11-apps libx11-dev
     clang libclang-rt-14-dev
 )
 

@@ -211,13 +211,44 @@ INSTANTIATE_TEST_SUITE_P(
                 "it lasts " + TooLong}),
     [](const auto& info) { return info.param.name; });
 
+// DOSBox holds a silent speaker at its low level, not at zero: only with the
+// steady level taken away is the hold between two tones a rest. (The tones
+// are C6, the note after the melody's rest: below about 470 Hz the first low
+// phases after a rest, while the filter settles, last long enough to be
+// taken for rests.)
+TEST(WavReport, AHighPassTurnsASteadyLevelIntoARest) {
+    ScratchFolder folder;
+    constexpr int Rate = 44100;
+    const double period = 1272 * Rate / 1193182.0;  // 938 Hz
+    std::vector<int16_t> samples(3 * Rate / 2, -5000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool sounding = i < samples.size() / 3 || i >= 2 * samples.size() / 3;
+        if (sounding) samples[i] = std::fmod(static_cast<double>(i), period) < period / 2 ? 5000 : -5000;
+    }
+    WriteBytes(folder / "held.raw", Stereo(samples));
+    const auto held = RunWavReport({"--raw", "44100", "held.raw"}, folder);
+    ASSERT_EQ(held.status, 0) << held.err;
+    EXPECT_NE(held.out.find("\nrests 0\n"), std::string::npos) << held.out;
+
+    const auto filtered = RunWavReport({"--raw", "44100", "--high-pass", "20", "held.raw"}, folder);
+    ASSERT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_NE(filtered.out.find("\ntones 2\nrests 1\n"), std::string::npos) << filtered.out;
+    double restStart = -1, restLength = -1;
+    const std::size_t rest = filtered.out.find("rest 1 ");
+    ASSERT_NE(rest, std::string::npos) << filtered.out;
+    ASSERT_EQ(std::sscanf(filtered.out.c_str() + rest, "rest 1 start_ms %lf length_ms %lf", &restStart, &restLength), 2);
+    EXPECT_NEAR(restStart, 500.0, 10.0);  // the level falls to rest within a few milliseconds
+    EXPECT_NEAR(restStart + restLength, 1000.0, 0.1);
+}
+
 TEST(WavReport, ABadCommandLineIsStatus2) {
     ScratchFolder folder;
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"a.wav", "b.wav"}, {"--raw", "a.raw"}, {"--raw", "0", "a.raw"}, {"--raw"}}) {
+         {std::vector<std::string>{}, {"a.wav", "b.wav"}, {"--raw", "a.raw"}, {"--raw", "0", "a.raw"}, {"--raw"},
+          {"--high-pass", "0", "a.wav"}, {"--high-pass", "a.wav"}}) {
         const auto run = RunWavReport(arguments, folder);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "usage: wav_report [--raw RATE] FILE.wav|-\n");
+        EXPECT_EQ(run.err, "usage: wav_report [--raw RATE] [--high-pass HZ] FILE.wav|-\n");
     }
 }
 

@@ -27,15 +27,12 @@ record_and_check() {
     bash "$runner" --cycles "$cycles" --sound "$work/speaker.raw" --timeout "${DOSBOX_TIMEOUT_SECONDS:-60}" \
         "$com" "$work/OUT.TXT"
 
-    # ---- The one place that turns DOSBox's recording into what wav_report reads.
-    # The disk driver's file is headerless 16-bit signed little-endian stereo at
-    # 44,100 Hz. DOSBox holds a silent speaker at its low level rather than at
-    # zero, so a first-order high-pass at 20 Hz lets that held level fall to
-    # rest (within about 6 ms) while the tones' swings, 469 Hz and up, keep
+    # The disk driver's file is headerless 16-bit signed little-endian stereo
+    # at 44,100 Hz. DOSBox holds a silent speaker at its low level rather than
+    # at zero, so a first-order high-pass at 20 Hz lets that held level fall
+    # to rest (within about 6 ms) while the tones' swings, 469 Hz and up, keep
     # their shape.
-    sox -t raw -r 44100 -e signed -b 16 -c 2 -L "$work/speaker.raw" -c 1 "$work/speaker.wav" highpass -1 20
-    "$wav_report" "$work/speaker.wav" >"$work/report.txt"
-    # ----
+    "$wav_report" --raw 44100 --high-pass 20 "$work/speaker.raw" >"$work/report.txt"
 
     awk -v cycles="$cycles" -f "$(dirname "$0")/melody_check.awk" "$work/report.txt"
 }
