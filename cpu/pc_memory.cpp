@@ -8,7 +8,7 @@ namespace dos {
 
 namespace {
 
-constexpr uint32_t ColorAdapterAddress = 0xB8000;
+constexpr uint32_t ColourAdapterAddress = 0xB8000;
 constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
 
 // The program segment prefix, as far as a .COM is concerned.
@@ -22,8 +22,8 @@ constexpr uint16_t ComEntry = 0x100;
 
 PcMemory::PcMemory(sim::VideoAdapter& video)
     : video_(video),
-      adapterAddress_(video.adapter() == sim::Adapter::Color ? ColorAdapterAddress : MonochromeAdapterAddress),
-      adapterBytes_(video.adapter() == sim::Adapter::Color ? sim::VideoAdapter::ColorMemoryBytes
+      adapterAddress_(video.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
+      adapterBytes_(video.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
       conventional_(ConventionalBytes, 0) {}
 

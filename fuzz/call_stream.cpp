@@ -44,7 +44,7 @@ sim::Config CallStream::machine() {
     const uint8_t flags = byte();
     const uint8_t startMode = byte();
     sim::Config config;
-    config.adapter = (flags & MonochromeFlag) ? sim::Adapter::Monochrome : sim::Adapter::Color;
+    config.adapter = (flags & MonochromeFlag) ? sim::Adapter::Monochrome : sim::Adapter::Colour;
     if (flags & StartModeFlag) config.initialMode = startMode;
     config.firmwareWait = !(flags & NoFirmwareWaitFlag);
     config.memoryKb = static_cast<uint16_t>(Unsigned(word()));

@@ -48,7 +48,7 @@ std::string VideoMemoryRule(Routine routine) {
 
 uint64_t CheckedRoutineSet::callsChecked_ = 0;
 
-static_assert(sim::VideoAdapter::ColorMemoryBytes == Display::MemoryBytes,
+static_assert(sim::VideoAdapter::ColourMemoryBytes == Display::MemoryBytes,
               "the adapter's memory and the reference's have one size");
 
 CheckedRoutineSet::CheckedRoutineSet(sim::SimulatedPc& pc, const sim::Config& config)

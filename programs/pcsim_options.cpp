@@ -93,7 +93,7 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
         } else if (option == "--display") {
             const auto display = value();
             if (display == "color") {
-                options.machine.adapter = sim::Adapter::Color;
+                options.machine.adapter = sim::Adapter::Colour;
             } else if (display == "mono") {
                 options.machine.adapter = sim::Adapter::Monochrome;
             } else {

@@ -15,16 +15,16 @@ std::string ReportHead(const std::string& cursorLine, const std::string& modeLin
            "Simulating a dice:\r\n" + Dice;
 }
 
-const std::string ColorReadBack =
+const std::string ColourReadBack =
     "Color at (0,0)=  0\r\nColor at (1,1)=  1\r\nColor at (2,2)=  2\r\n"
     "Color at (3,3)=  3\r\nColor at (4,4)=  0\r\n";
 
-TEST_F(SimulatedPcTest, ColorReportIsExact) {
+TEST_F(SimulatedPcTest, ColourReportIsExact) {
     RunDemonstration();
     EXPECT_EQ(console(), ReportHead("Cursor at row= 0 column= 0 start=  6 stop=  7",
                                     "Screen mode =  4  Page=  0 Number_of_column= 40",
                                     "Memory =  640KB") +
-                             ColorReadBack);
+                             ColourReadBack);
 }
 
 TEST_F(MonochromePcTest, MonochromeReportRefusesGraphics) {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A colour adapter cannot show mode 7: after the re-selection it still
 // reports its old mode, and the graphics section runs.
-TEST(ReportOnColorStartingInMode7, GraphicsFollowTheModeReadBack) {
+TEST(ReportOnColourStartingInMode7, GraphicsFollowTheModeReadBack) {
     sim::SimulatedPc pc(sim::Config{.initialMode = 7});
     sim::CurrentPc installed(pc);
     sim::CollectingSink console;

@@ -12,7 +12,7 @@ using pcsim::ParseOptions;
 TEST(PcsimOptions, DefaultsAreTheColourPcInRealTimeWithSoundAndNoFiles) {
     const auto parsed = ParseOptions({});
     const auto& options = std::get<Options>(parsed);
-    EXPECT_EQ(options.machine.adapter, sim::Adapter::Color);
+    EXPECT_EQ(options.machine.adapter, sim::Adapter::Colour);
     EXPECT_EQ(options.machine.memoryKb, 640);
     EXPECT_FALSE(options.machine.initialMode);
     EXPECT_EQ(options.machine.pacing, sim::Pacing::RealTime);

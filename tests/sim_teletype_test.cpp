@@ -13,7 +13,7 @@ namespace {
 
 class TeletypeTest : public ::testing::Test {
 protected:
-    explicit TeletypeTest(uint8_t mode = 3) : video_(sim::Adapter::Color, 3) { video_.setMode(mode); }
+    explicit TeletypeTest(uint8_t mode = 3) : video_(sim::Adapter::Colour, 3) { video_.setMode(mode); }
 
     void type(const std::string& text) {
         for (char c : text) teletype_.write(static_cast<uint8_t>(c));
@@ -117,7 +117,7 @@ TEST_F(GraphicsTeletypeTest, WrapsAtFortyColumnsAndScrollsByEightPointRows) {
 }
 
 TEST(GraphicsTeletype, DrawsInColourOneInModeSix) {
-    sim::VideoAdapter video(sim::Adapter::Color, 3);
+    sim::VideoAdapter video(sim::Adapter::Colour, 3);
     video.setMode(6);
     sim::Teletype teletype(video);
     teletype.write(0xDB);  // the full block of the PC's character set

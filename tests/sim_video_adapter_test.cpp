@@ -9,7 +9,7 @@ using sim::Adapter;
 using sim::VideoAdapter;
 
 TEST(VideoAdapter, ColourModesHaveTheirColumnsAndOthersChangeNothing) {
-    VideoAdapter video(Adapter::Color, 3);
+    VideoAdapter video(Adapter::Colour, 3);
     const int columns[] = {40, 40, 80, 80, 40, 40, 80};
     for (uint8_t mode = 0; mode <= 6; ++mode) {
         EXPECT_TRUE(video.setMode(mode));
@@ -34,7 +34,7 @@ TEST(VideoAdapter, MonochromeAlwaysSelectsMode7) {
 }
 
 TEST(VideoAdapter, ModeSetClearsScreenAndCursors) {
-    VideoAdapter video(Adapter::Color, 3);
+    VideoAdapter video(Adapter::Colour, 3);
     video.setMode(4);
     video.writePixel(1, 1, 3);
     video.setCursor(7, {.row = 1, .column = 1});
@@ -45,7 +45,7 @@ TEST(VideoAdapter, ModeSetClearsScreenAndCursors) {
 }
 
 TEST(VideoAdapter, Mode4InterleavesRowsWithTheLeftmostPointHighest) {
-    VideoAdapter video(Adapter::Color, 3);
+    VideoAdapter video(Adapter::Colour, 3);
     video.setMode(4);
     video.writePixel(0, 0, 3);    // even row: first bank
     video.writePixel(5, 1, 2);    // odd row: second bank, second pixel of byte 1
@@ -57,7 +57,7 @@ TEST(VideoAdapter, Mode4InterleavesRowsWithTheLeftmostPointHighest) {
 }
 
 TEST(VideoAdapter, Mode6HasOneBitPerPoint) {
-    VideoAdapter video(Adapter::Color, 3);
+    VideoAdapter video(Adapter::Colour, 3);
     video.setMode(6);
     video.writePixel(639, 2, 3);
     video.writePixel(8, 3, 1);
@@ -67,7 +67,7 @@ TEST(VideoAdapter, Mode6HasOneBitPerPoint) {
 }
 
 TEST(VideoAdapter, AnyCoordinatesAreHarmless) {
-    VideoAdapter video(Adapter::Color, 3);
+    VideoAdapter video(Adapter::Colour, 3);
     const auto textScreen = video.memory();
     video.writePixel(0, 0, 3);  // text mode: ignored
     EXPECT_EQ(video.memory(), textScreen);

@@ -17,7 +17,7 @@ SimulatedPc* installed = nullptr;
 
 uint8_t InitialMode(const Config& config) {
     if (config.initialMode) return *config.initialMode;
-    return config.adapter == Adapter::Color ? 3 : 7;
+    return config.adapter == Adapter::Colour ? 3 : 7;
 }
 
 }  // namespace

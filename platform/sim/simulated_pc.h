@@ -22,7 +22,7 @@
 namespace sim {
 
 struct Config {
-    Adapter adapter = Adapter::Color;
+    Adapter adapter = Adapter::Colour;
     uint16_t memoryKb = 640;
     // The mode reported before the first mode set; 3 (colour) or 7 (mono)
     // when not given.

@@ -6,11 +6,11 @@ namespace sim {
 namespace {
 
 constexpr uint8_t MonochromeTextMode = 7;
-constexpr uint8_t HighestColorMode = 6;
+constexpr uint8_t HighestColourMode = 6;
 constexpr uint8_t NormalAttribute = 0x07;
 constexpr uint8_t XorColourBit = 0x80;
 
-constexpr CursorShape ColorCursor{6, 7};
+constexpr CursorShape ColourCursor{6, 7};
 constexpr CursorShape MonochromeCursor{11, 12};
 
 }  // namespace
@@ -19,7 +19,7 @@ VideoAdapter::VideoAdapter(Adapter adapter, uint8_t initialMode)
     : adapter_(adapter),
       mode_(initialMode),
       columns_(columnsOfMode(initialMode)),
-      shape_(adapter == Adapter::Color ? ColorCursor : MonochromeCursor) {}
+      shape_(adapter == Adapter::Colour ? ColourCursor : MonochromeCursor) {}
 
 uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
     switch (mode & 0x7F) {
@@ -31,20 +31,20 @@ uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
 bool VideoAdapter::setMode(uint8_t mode) {
     if (adapter_ == Adapter::Monochrome) {
         mode = MonochromeTextMode;
-    } else if (mode > HighestColorMode) {
+    } else if (mode > HighestColourMode) {
         return false;
     }
     mode_ = mode;
     columns_ = columnsOfMode(mode);
     activePage_ = 0;
     cursors_.fill(CursorPosition{});
-    shape_ = adapter_ == Adapter::Color ? ColorCursor : MonochromeCursor;
+    shape_ = adapter_ == Adapter::Colour ? ColourCursor : MonochromeCursor;
     clearScreen();
     return true;
 }
 
 bool VideoAdapter::isGraphicsMode() const {
-    return adapter_ == Adapter::Color && mode_ >= 4 && mode_ <= 6;
+    return adapter_ == Adapter::Colour && mode_ >= 4 && mode_ <= 6;
 }
 
 int VideoAdapter::pixelsPerRow() const {

@@ -7,7 +7,7 @@
 
 namespace sim {
 
-enum class Adapter { Color, Monochrome };
+enum class Adapter { Colour, Monochrome };
 
 struct CursorPosition {
     uint8_t row = 0;
@@ -22,7 +22,7 @@ struct CursorShape {
 class VideoAdapter {
 public:
     static constexpr int PageCount = 8;
-    static constexpr int ColorMemoryBytes = 0x4000;  // 16 KB at B800:0000
+    static constexpr int ColourMemoryBytes = 0x4000;  // 16 KB at B800:0000
     static constexpr int MonochromeMemoryBytes = 0x1000;  // 4 KB at B000:0000
     static constexpr int TextRows = 25;
     // A text page: 40 or 80 columns by 25 rows of two bytes, rounded up.
@@ -41,9 +41,9 @@ public:
     uint8_t activePage() const { return activePage_; }
     CursorShape cursorShape() const { return shape_; }
     CursorPosition cursor(uint8_t page) const { return cursors_[page % PageCount]; }
-    const std::array<uint8_t, ColorMemoryBytes>& memory() const { return memory_; }
+    const std::array<uint8_t, ColourMemoryBytes>& memory() const { return memory_; }
     // For a processor that addresses the adapter's memory directly.
-    std::array<uint8_t, ColorMemoryBytes>& memory() { return memory_; }
+    std::array<uint8_t, ColourMemoryBytes>& memory() { return memory_; }
 
     // Returns false when the adapter cannot show the mode (nothing changes).
     bool setMode(uint8_t mode);
@@ -75,7 +75,7 @@ private:
     uint8_t activePage_ = 0;
     CursorShape shape_;
     std::array<CursorPosition, PageCount> cursors_{};
-    std::array<uint8_t, ColorMemoryBytes> memory_{};
+    std::array<uint8_t, ColourMemoryBytes> memory_{};
 };
 
 }  // namespace sim
