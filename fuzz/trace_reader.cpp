@@ -2,9 +2,9 @@
 //   int 10h AX=0F00 BX=0000 CX=0000 DX=0000 -> AX=2804 BX=0000 CX=0000 DX=0000
 //   out 43h B6
 //   in  61h 30
-//   int 15h AX=8600 BX=0000 CX=000F DX=4240 -> AX=8600 BX=0000 CX=000F DX=4240
-//   wait 1000000 us (clock 1000000 us)
-//   count-down 100 units (clock 2000000 us)
+//   int 15h AX=8600 BX=0000 CX=0000 DX=79FF -> AX=8600 BX=0000 CX=0000 DX=79FF
+//   wait 31250 us (clock 31250 us)
+//   count-down 100 units (clock 1031250 us)
 // each possibly followed by a remark in parentheses.
 #include "trace_reader.h"
 
