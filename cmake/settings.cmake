@@ -9,6 +9,11 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 add_compile_options(-Wall -Wextra -Werror)
 
+# LeakSanitizer's list of the libraries' own leaks, in every executable.
+function(pcdemo_leak_suppressions target)
+    target_sources(${target} PRIVATE ${PCDEMO_ROOT}/cmake/leak_suppressions.cpp)
+endfunction()
+
 if(NOT TARGET platform_seam)
     add_library(platform_seam INTERFACE)
     target_include_directories(platform_seam INTERFACE ${PCDEMO_ROOT})

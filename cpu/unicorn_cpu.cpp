@@ -88,8 +88,3 @@ uc_err UnicornCpu::run() {
 }
 
 }  // namespace dos
-
-// Unicorn 2.0.1 never frees the code bitmap that QEMU makes for a page
-// written after code on it was translated (a program's data or stack next to
-// its code): not this program's leak, so LeakSanitizer is told to pass it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:tb_invalidate_phys_page_fast\n"; }

@@ -1,5 +1,6 @@
-// A program run as a child process, with its standard output and error in
-// files of a scratch folder, and environment variables set or removed.
+// A program run as a child process that the test watches while it runs
+// (a window's), with its standard output and error in files of a scratch
+// folder (program_run.h's), and environment variables set or removed.
 #pragma once
 
 #include <sys/types.h>
@@ -10,24 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 namespace testing_support {
-
-// A folder of this process's own under $TMPDIR (or /tmp), removed with it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadWholeFile(const std::string& path);
 
 class ChildProcess {
 public:

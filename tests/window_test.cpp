@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
-using testing_support::ReadWholeFile;
+using testing_support::FileBytes;
 using testing_support::ScratchFolder;
 using testing_support::XClient;
 using testing_support::XvfbServer;
@@ -29,9 +29,9 @@ const std::string MonochromeTitle = "pcsim: the demonstration on a monochrome ad
 std::string FastReport(const ScratchFolder& scratch, const std::vector<std::string>& options) {
     std::vector<std::string> command{PCSIM_PATH, "--fast"};
     command.insert(command.end(), options.begin(), options.end());
-    ChildProcess fast(command, {}, scratch.file("fast.out"), scratch.file("fast.err"));
+    ChildProcess fast(command, {}, scratch / "fast.out", scratch / "fast.err");
     EXPECT_EQ(fast.wait(10s), 0);
-    return ReadWholeFile(scratch.file("fast.out"));
+    return FileBytes(scratch / "fast.out");
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
@@ -68,7 +68,7 @@ protected:
                                              const ChildProcess::Environment& environment) {
         std::vector<std::string> command{PCSIM_PATH};
         command.insert(command.end(), options.begin(), options.end());
-        return std::make_unique<ChildProcess>(command, environment, scratch_.file("run.out"), scratch_.file("run.err"));
+        return std::make_unique<ChildProcess>(command, environment, scratch_ / "run.out", scratch_ / "run.err");
     }
 
     ScratchFolder scratch_;
@@ -91,7 +91,7 @@ class WindowPicture : public WindowTest, public ::testing::WithParamInterface<Wi
 TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
     const std::string report = FastReport(scratch_, GetParam().options);
     std::vector<std::string> options = GetParam().options;
-    options.insert(options.end(), {"--screen", scratch_.file("screen.png")});
+    options.insert(options.end(), {"--screen", scratch_ / "screen.png"});
     auto pcsim = startPcsim(options, onDisplay());
 
     const auto window = client_.findWindow(GetParam().title, WindowAppears);
@@ -104,9 +104,9 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
         std::this_thread::sleep_for(20ms);
         duringTheRun = client_.pixels(*window);
     }
-    EXPECT_FALSE(Exists(scratch_.file("screen.png")));
-    ASSERT_TRUE(WaitFor(scratch_.file("screen.png"), RunEnds)) << "the run did not end";
-    const tools::Picture png = tools::ReadPng(scratch_.file("screen.png"));
+    EXPECT_FALSE(Exists(scratch_ / "screen.png"));
+    ASSERT_TRUE(WaitFor(scratch_ / "screen.png", RunEnds)) << "the run did not end";
+    const tools::Picture png = tools::ReadPng(scratch_ / "screen.png");
     ASSERT_GT(png.width, 0);
     EXPECT_EQ(DifferingPixels(duringTheRun, png), 0u);
     // The last picture reaches the window within a refresh or two.
@@ -123,8 +123,8 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
 
     client_.pressKey(*shown);
     EXPECT_EQ(pcsim->wait(5s), 0);
-    EXPECT_EQ(ReadWholeFile(scratch_.file("run.out")), report);
-    EXPECT_EQ(ReadWholeFile(scratch_.file("run.err")), "");
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, WindowPicture,
@@ -136,18 +136,18 @@ INSTANTIATE_TEST_SUITE_P(Adapters, WindowPicture,
 // half-written: the picture and the sound are absent, no temporary remains.
 TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndNoFiles) {
     const std::string report = FastReport(scratch_, {});
-    std::filesystem::create_directory(scratch_.file("outputs"));
-    auto pcsim = startPcsim({"--screen", scratch_.file("outputs/screen.png"), "--wav",
-                             scratch_.file("outputs/melody.wav")},
+    std::filesystem::create_directory(scratch_ / "outputs");
+    auto pcsim = startPcsim({"--screen", scratch_ / "outputs/screen.png", "--wav",
+                             scratch_ / "outputs/melody.wav"},
                             onDisplay());
     const auto window = client_.findWindow(ColourTitle, WindowAppears);
     ASSERT_TRUE(window);
     client_.close(*window);
     EXPECT_EQ(pcsim->wait(5s), 130);
-    EXPECT_TRUE(std::filesystem::is_empty(scratch_.file("outputs")));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "outputs"));
     // The report comes before the melody, whose first wait shows the window.
-    EXPECT_EQ(ReadWholeFile(scratch_.file("run.out")), report);
-    EXPECT_EQ(ReadWholeFile(scratch_.file("run.err")), "");
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
 }
 
 TEST_F(WindowTest, NoWindowRunsTheWholeRunWithoutOne) {
@@ -156,8 +156,8 @@ TEST_F(WindowTest, NoWindowRunsTheWholeRunWithoutOne) {
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(client_.anyWindowShown());
     EXPECT_EQ(pcsim->wait(RunEnds), 0);
-    EXPECT_EQ(ReadWholeFile(scratch_.file("run.out")), report);
-    EXPECT_EQ(ReadWholeFile(scratch_.file("run.err")), "");
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
 }
 
 // The dynamic loader names every library it loads: a fast run loads
@@ -167,7 +167,7 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     environment["LD_DEBUG"] = "files";
     auto pcsim = startPcsim({"--fast"}, environment);
     EXPECT_EQ(pcsim->wait(10s), 0);
-    const std::string loaded = ReadWholeFile(scratch_.file("run.err"));
+    const std::string loaded = FileBytes(scratch_ / "run.err");
     EXPECT_NE(loaded.find("libpng"), std::string::npos) << "LD_DEBUG gave no list";
     EXPECT_EQ(loaded.find("pcdemo_live"), std::string::npos);
     EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
@@ -185,23 +185,23 @@ TEST(WindowWithoutDisplay, TheRunGoesOnAndOnlyPcsimSaysSo) {
                                               {"WAYLAND_DISPLAY", std::nullopt},
                                               {"SDL_VIDEODRIVER", "x11"},
                                               {"SDL_AUDIODRIVER", "dummy"}};
-    const std::string alone = scratch.file("pcsim");
+    const std::string alone = scratch / "pcsim";
     std::filesystem::copy_file(PCSIM_PATH, alone);
-    ChildProcess pcsim({PCSIM_PATH, "--no-sound"}, noDisplay, scratch.file("pcsim.out"), scratch.file("pcsim.err"));
-    ChildProcess demo({DEMO_PATH}, noDisplay, scratch.file("demo.out"), scratch.file("demo.err"));
-    ChildProcess noModule({alone}, {{"DISPLAY", ":0"}}, scratch.file("alone.out"), scratch.file("alone.err"));
+    ChildProcess pcsim({PCSIM_PATH, "--no-sound"}, noDisplay, scratch / "pcsim.out", scratch / "pcsim.err");
+    ChildProcess demo({DEMO_PATH}, noDisplay, scratch / "demo.out", scratch / "demo.err");
+    ChildProcess noModule({alone}, {{"DISPLAY", ":0"}}, scratch / "alone.out", scratch / "alone.err");
     EXPECT_EQ(pcsim.wait(RunEnds), 0);
     EXPECT_EQ(demo.wait(RunEnds), 0);
     EXPECT_EQ(noModule.wait(RunEnds), 0);
-    const std::string said = ReadWholeFile(scratch.file("pcsim.err"));
+    const std::string said = FileBytes(scratch / "pcsim.err");
     EXPECT_TRUE(std::regex_match(said, std::regex("pcsim: no window \\([^\n]+\\)\n"))) << said;
-    EXPECT_EQ(ReadWholeFile(scratch.file("pcsim.out")), report);
-    EXPECT_EQ(ReadWholeFile(scratch.file("demo.err")), "");
-    EXPECT_EQ(ReadWholeFile(scratch.file("demo.out")), report);
-    const std::string missing = scratch.file("pcdemo_live.so") + ": cannot open shared object file: No such file or directory";
-    EXPECT_EQ(ReadWholeFile(scratch.file("alone.err")),
+    EXPECT_EQ(FileBytes(scratch / "pcsim.out"), report);
+    EXPECT_EQ(FileBytes(scratch / "demo.err"), "");
+    EXPECT_EQ(FileBytes(scratch / "demo.out"), report);
+    const std::string missing = scratch / "pcdemo_live.so" + ": cannot open shared object file: No such file or directory";
+    EXPECT_EQ(FileBytes(scratch / "alone.err"),
               "pcsim: no sound (" + missing + ")\npcsim: no window (" + missing + ")\n");
-    EXPECT_EQ(ReadWholeFile(scratch.file("alone.out")), report);
+    EXPECT_EQ(FileBytes(scratch / "alone.out"), report);
 }
 
 }  // namespace

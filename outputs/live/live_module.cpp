@@ -42,10 +42,3 @@ const LiveInterface* LoadLiveModule(std::string& reason) {
 
 }  // namespace tools
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under the sanitizers: the memory that SDL2 and D-Bus keep when the live
-// module uses them is theirs to free, not this program's.
-// Standard error stays the program's own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\nleak:libdbus-1\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
