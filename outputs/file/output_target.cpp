@@ -15,6 +15,16 @@ namespace tools {
 
 namespace {
 
+// What a target that exists already is: its type, permissions, owner and identity.
+void TakeFacts(const struct stat& facts, OutputTarget& target) {
+    target.type = facts.st_mode & S_IFMT;
+    target.permissions = facts.st_mode & 0777;
+    target.owner = facts.st_uid;
+    target.group = facts.st_gid;
+    target.device = facts.st_dev;
+    target.inode = facts.st_ino;
+}
+
 constexpr int MostLinksFollowed = 40;  // as the kernel's own limit
 
 std::string FolderOf(const std::string& path) {
@@ -70,12 +80,7 @@ std::optional<OutputTarget> WrittenInPlace(const std::string& given) {
     target.kind = OutputTarget::Kind::InPlace;
     target.path = given;
     target.folder = FolderOf(given);
-    target.type = facts.st_mode & S_IFMT;
-    target.permissions = facts.st_mode & 0777;
-    target.owner = facts.st_uid;
-    target.group = facts.st_gid;
-    target.device = facts.st_dev;
-    target.inode = facts.st_ino;
+    TakeFacts(facts, target);
     return target;
 }
 
@@ -104,12 +109,7 @@ std::variant<OutputTarget, std::string> FindOutputTarget(const std::string& give
         target.inode = folder.st_ino;
         return target;
     }
-    target.type = file.st_mode & S_IFMT;
-    target.permissions = file.st_mode & 0777;
-    target.owner = file.st_uid;
-    target.group = file.st_gid;
-    target.device = file.st_dev;
-    target.inode = file.st_ino;
+    TakeFacts(file, target);
     if (S_ISDIR(file.st_mode)) return std::string("it is a folder");
     if (S_ISSOCK(file.st_mode)) return std::string("it is a socket");
     if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(errno);
