@@ -7,7 +7,13 @@ set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
-add_compile_options(-Wall -Wextra -Werror)
+add_compile_options(-Wall -Wextra)
+# Warnings stop this project's own build; a project that includes it as a
+# library keeps its own rule.
+option(PCDEMO_WERROR "Treat warnings as errors" ${PROJECT_IS_TOP_LEVEL})
+if(PCDEMO_WERROR)
+    add_compile_options(-Werror)
+endif()
 
 # LeakSanitizer's list of the libraries' own leaks, in every executable.
 function(pcdemo_leak_suppressions target)

@@ -9,6 +9,7 @@ packages=(
     libpng-dev libsndfile1-dev libsdl2-dev console-data
     dosbox libunicorn-dev xvfb x11-apps libx11-dev
     clang libclang-rt-14-dev
+    help2man hyperfine
 )
 
 missing=()
