@@ -3,27 +3,33 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all host run test deps dos clean bench-demo fuzz fuzz-dos bench
+.PHONY: all configure host run test deps dos clean bench-demo fuzz fuzz-dos bench
 
 all: host
 
 deps:
 	@bash scripts/install-deps.sh
 
-# The tests of this build run the .COM programs that make dos builds here.
-host:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
+# The host build makes the DOS programs too, in build/dos, with the DOS
+# toolchain as a project of its own; its tests run them.
+configure:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR= >/dev/null
+
+host: configure
 	@$(call CMAKE_BUILD,$(BUILD))
 
-# The build's progress stays off standard output, which carries the report;
-# compiler errors still reach standard error.
-run:
-	@$(MAKE) --no-print-directory host >/dev/null
+# Only what the demonstration needs, with the build's steps on standard
+# error: standard output carries the report alone.
+run: deps
+	@echo "make run: configuring $(BUILD)/" >&2
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR= >&2
+	@echo "make run: building the demonstration and its window" >&2
+	@$(call CMAKE_BUILD,$(BUILD)) --target demo pcdemo_live >&2
+	@echo "make run: running $(BUILD)/demo" >&2
 	@./$(BUILD)/demo
 
-dos:
-	@cmake -S . -B $(BUILD)/dos -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/dos-toolchain.cmake >/dev/null
-	@$(call CMAKE_BUILD,$(BUILD)/dos)
+dos: configure
+	@$(call CMAKE_BUILD,$(BUILD)) --target dos_programs
 
 # Everything, twice: a plain build, then AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of the fuzzer between them
@@ -31,7 +37,7 @@ dos:
 # and the build of a project of one's own (label build) run in the first
 # pass only: the sanitizers add nothing to them. Any
 # failure stops here with a non-zero status.
-test: deps dos host
+test: deps host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
 	@bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_DOS_TEST_SECONDS)

@@ -12,8 +12,11 @@
 
 namespace {
 
-const std::string DemoCom = DEMO_COM_PATH;
-const std::string BeepCom = BEEP_COM_PATH;
+// Empty when this build makes no DOS programs: their tests are skipped.
+const std::string DosPrograms = DOS_PROGRAMS_DIR;
+const std::string DemoCom = DosPrograms + "/DEMO.COM";
+const std::string BeepCom = DosPrograms + "/BEEP.COM";
+constexpr const char* NoDosPrograms = "this build makes no DOS programs (configured with PCDEMO_DOS_PROGRAMS=OFF)";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -38,7 +41,10 @@ Recording Record(const ScratchFolder& scratch, const std::string& name, const st
 
 class DemoComOnTheSimulatedPc : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override { ASSERT_FALSE(ReadBytes(DemoCom).empty()) << DemoCom << " is not built: run make dos"; }
+    void SetUp() override {
+        if (DosPrograms.empty()) GTEST_SKIP() << NoDosPrograms;
+        ASSERT_FALSE(ReadBytes(DemoCom).empty()) << DemoCom << " is not built";
+    }
     std::string display() const { return std::string("--display ") + GetParam(); }
     ScratchFolder scratch_;
 };
@@ -106,8 +112,9 @@ std::string Call(unsigned number, const std::string& in, const std::string& out)
 // tests/programs/beep.cpp: mode 4, a diagonal in colour 3, 880 Hz for 50
 // units (divisor 1331000 / 880 = 1512 = 05E8h, 500,000 us = 0007:A120h).
 TEST(OwnComProgram, RunsUnderPcsimWithItsWholeConversation) {
+    if (DosPrograms.empty()) GTEST_SKIP() << NoDosPrograms;
     ScratchFolder scratch;
-    ASSERT_FALSE(ReadBytes(BeepCom).empty()) << BeepCom << " is not built: run make dos";
+    ASSERT_FALSE(ReadBytes(BeepCom).empty()) << BeepCom << " is not built";
     const std::string trace = scratch / "beep.txt";
     const PcsimRun run = RunPcsimWords(scratch, "--fast --trace " + trace + " " + BeepCom);
     EXPECT_EQ(run.status, 0) << run.err;

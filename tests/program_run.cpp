@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace testing_support {
@@ -104,6 +106,38 @@ void Collect(pid_t child, int input, int output, int errors, const RunSettings& 
     if (input >= 0) ::close(input);
 }
 
+// Whether a user who is neither the owner nor in the group may run the
+// file: every folder on its path searchable by others, the file executable.
+bool OthersMayRun(const std::filesystem::path& program) {
+    const std::filesystem::path absolute = std::filesystem::absolute(program);
+    struct stat facts{};
+    if (::stat(absolute.c_str(), &facts) != 0 || !(facts.st_mode & S_IXOTH)) return false;
+    for (std::filesystem::path above = absolute.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (::stat(above.c_str(), &facts) != 0 || !(facts.st_mode & S_IXOTH)) return false;
+        if (above == above.root_path()) break;
+    }
+    return true;
+}
+
+// The program as another user can reach it: itself, or, when it lies in a
+// private folder (a checkout in a 0700 folder, say), a copy in a scratch
+// folder open to everyone, made once and removed when the tests end.
+std::string ReachableByOthers(const std::string& program) {
+    if (OthersMayRun(program)) return program;
+    static std::mutex copying;
+    static std::map<std::string, std::string> copies;
+    static ScratchFolder folder;
+    std::lock_guard lock(copying);
+    auto& copy = copies[program];
+    if (copy.empty()) {
+        if (!folder.openToEveryone()) return program;
+        copy = folder / std::filesystem::path(program).filename().string();
+        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    }
+    return copy;
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
@@ -133,8 +167,9 @@ bool ScratchFolder::openToEveryone() const {
     return ::chmod(path_.c_str(), 0777) == 0;
 }
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+ProgramRun RunProgram(const std::string& given, const std::vector<std::string>& arguments,
                       const ScratchFolder& folder, const RunSettings& settings) {
+    const std::string program = settings.unprivileged && ::geteuid() == 0 ? ReachableByOthers(given) : given;
     int output[2];
     int errors[2];
     int input[2];
