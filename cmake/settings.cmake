@@ -22,5 +22,6 @@ endfunction()
 
 if(NOT TARGET platform_seam)
     add_library(platform_seam INTERFACE)
-    target_include_directories(platform_seam INTERFACE ${PCDEMO_ROOT})
+    target_include_directories(platform_seam INTERFACE $<BUILD_INTERFACE:${PCDEMO_ROOT}>)
+    set_target_properties(platform_seam PROPERTIES EXPORT_NAME seam)
 endif()

@@ -5,12 +5,24 @@
 # given libraries and the machine services. The link writes <name>.map
 # beside it, and every build prints its size; with SIZE_BUDGET the link
 # fails when the program is larger.
+#
+# The same rule serves this project's own build and, installed beside its
+# package config, any other project's (find_package(pcdemo)).
+
+# The linker script: beside this file when installed, else in the checkout.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/com.ld)
+    set(PCDEMO_COM_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com.ld)
+else()
+    get_filename_component(PCDEMO_COM_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../../platform/dos/com.ld ABSOLUTE)
+endif()
+
 function(add_com_program name)
     cmake_parse_arguments(PARSE_ARGV 1 COM "" "SIZE_BUDGET" "SOURCES;LIBRARIES")
     add_executable(${name} ${COM_SOURCES})
-    target_link_libraries(${name} PRIVATE com_start ${COM_LIBRARIES} machine)
-    set_target_properties(${name} PROPERTIES SUFFIX .COM)
-    target_link_options(${name} PRIVATE -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
+    target_link_libraries(${name} PRIVATE pcdemo::com_start ${COM_LIBRARIES} pcdemo::machine)
+    set_target_properties(${name} PROPERTIES SUFFIX .COM LINK_DEPENDS ${PCDEMO_COM_LINKER_SCRIPT})
+    target_link_options(${name} PRIVATE -T ${PCDEMO_COM_LINKER_SCRIPT}
+                                        -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
     if(COM_SIZE_BUDGET)
         target_link_options(${name} PRIVATE -Wl,--defsym=ComSizeBudget=${COM_SIZE_BUDGET})
     endif()
