@@ -3,7 +3,7 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all configure host run test deps dos clean bench-demo fuzz fuzz-dos bench
+.PHONY: all configure host run test deps dos clean bench-demo fuzz fuzz-dos bench bench-record
 
 all: host
 
@@ -66,6 +66,10 @@ fuzz-dos: deps
 	@mkdir -p $(BUILD)/fuzz-dos/corpus
 	@WORK_CORPUS=$(CURDIR)/$(BUILD)/fuzz-dos/corpus bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_SECONDS)
 
-# Builds everything and writes the benchmark table to bench/RESULTS.md.
+# Builds everything and writes the benchmark table to build/bench/RESULTS.md;
+# bench-record makes it the table of bench/RESULTS.md, a deliberate step.
 bench: deps
 	@bash bench/run_benchmarks.sh
+
+bench-record:
+	@bash bench/record_results.sh

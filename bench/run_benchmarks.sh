@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Builds everything, measures, prints one table and writes it with the date
-# and the processor to bench/RESULTS.md. A figure whose piece is missing is
-# reported as "not available" with the reason.
+# and the processor to build/bench/RESULTS.md; `make bench-record` then makes
+# it the table of bench/RESULTS.md. A figure whose piece is missing is
+# reported as "not available" with the reason. Each step says on standard
+# error what it measures.
 #   PCSIM_RUNS, DOSBOX_RUNS: runs behind each median (default 9 and 5).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+if [ $# -gt 0 ]; then
+    echo "usage: $0 (no arguments; PCSIM_RUNS and DOSBOX_RUNS set the runs behind each median)" >&2
+    exit 2
+fi
 pcsim_runs=${PCSIM_RUNS:-9}
 dosbox_runs=${DOSBOX_RUNS:-5}
+results=build/bench/RESULTS.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+steps=8
+step=0
+progress() { step=$((step + 1)); echo "bench: [$step/$steps] $*" >&2; }
 
 rows=()
 row() { rows+=("| $1 | $2 |"); }
@@ -27,23 +38,33 @@ elapsed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 build() {
-    echo "bench: building the host programs, DEMO.COM and the microbenchmarks" >&2
+    progress "building the host programs, DEMO.COM and the microbenchmarks"
     make --no-print-directory host >"$scratch/host.log" 2>&1 || { cat "$scratch/host.log" >&2; exit 1; }
-    make --no-print-directory dos >"$scratch/dos.log" 2>&1 || dos_failure=$(tail -n 1 "$scratch/dos.log")
     cmake -S bench -B build/h-bench -DCMAKE_BUILD_TYPE=Release >/dev/null &&
         cmake --build build/h-bench --parallel "$(nproc)" >"$scratch/bench.log" 2>&1 ||
         { cat "$scratch/bench.log" >&2; exit 1; }
 }
 
 demo_com_size() {
+    progress "the size of DEMO.COM"
     if [ -f build/dos/DEMO.COM ]; then
         row "DEMO.COM size" "$(stat -c %s build/dos/DEMO.COM) bytes"
     else
-        unavailable "DEMO.COM size" "build/dos/DEMO.COM was not built (${dos_failure:-no DOS build})"
+        unavailable "DEMO.COM size" "build/dos/DEMO.COM was not built"
     fi
 }
 
 pcsim_fast_once() { elapsed ./build/pcsim --fast; }
+
+# The median of RUNS whole runs of a command, in seconds, by hyperfine
+# (no shell in between, after a warm-up run); fails if any run fails.
+hyperfine_median() {
+    local runs=$1
+    shift
+    hyperfine --shell=none --warmup 1 --runs "$runs" --export-csv "$scratch/hyperfine.csv" "$*" \
+        >/dev/null 2>&1 || return 1
+    awk -F, 'NR == 2 { print $4 }' "$scratch/hyperfine.csv"
+}
 
 # One headless DOSBox run of DEMO.COM through scripts/run_dosbox.sh, as
 # the DOSBox check runs it (CGA); fails unless the output is pcsim's report.
@@ -59,6 +80,7 @@ dosbox_once() {
 # and measured by the DOSBox speaker check.
 dosbox_melody() {
     local cycles figures
+    progress "the melody as DOSBox's speaker plays it, at cycles=auto and max (about 15 s each)"
     if ! [ -f build/dos/DEMO.COM ] || ! command -v dosbox >/dev/null; then
         unavailable "Melody in DOSBox" "no DEMO.COM or no dosbox"
         return
@@ -83,7 +105,8 @@ median_of() {
 
 whole_runs() {
     local pcsim dosbox
-    if pcsim=$(median_of "$pcsim_runs" pcsim_fast_once); then
+    progress "whole runs of pcsim --fast, and DOSBox running DEMO.COM ($dosbox_runs times, about 14 s each)"
+    if pcsim=$(hyperfine_median "$pcsim_runs" ./build/pcsim --fast); then
         row "Whole run, \`pcsim --fast\` (median of $pcsim_runs)" "$(awk -v p="$pcsim" 'BEGIN { printf "%.1f ms", p * 1000 }')"
     else
         unavailable "Whole run, \`pcsim --fast\`" "build/pcsim --fast failed"
@@ -116,18 +139,20 @@ paired_ratio() {
 
 # DEMO.COM itself on the simulated PC, through Unicorn: the whole process,
 # against the host build's pcsim and against DOSBox running the same file.
-pcsim_com_fast_once() { elapsed ./build/pcsim --fast build/dos/DEMO.COM; }
-
 milliseconds() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f×", a / b }'; }
 
 dos_program_runs() {
     local com host dosbox
     local name="Whole run, \`pcsim --fast build/dos/DEMO.COM\`"
+    progress "DEMO.COM under pcsim, against the host build and DOSBox"
     if ! [ -f build/dos/DEMO.COM ]; then unavailable "$name" "no DEMO.COM"; return; fi
-    if ! com=$(median_of "$pcsim_runs" pcsim_com_fast_once); then unavailable "$name" "the run failed"; return; fi
+    if ! com=$(hyperfine_median "$pcsim_runs" ./build/pcsim --fast build/dos/DEMO.COM); then
+        unavailable "$name" "the run failed"
+        return
+    fi
     row "$name (median of $pcsim_runs)" "$(milliseconds "$com")"
-    if host=$(median_of "$pcsim_runs" pcsim_fast_once); then
+    if host=$(hyperfine_median "$pcsim_runs" ./build/pcsim --fast); then
         row "Ratio DEMO.COM under pcsim / \`pcsim --fast\` (median of $pcsim_runs)" "$(awk -v c="$com" -v h="$host" 'BEGIN { printf "%.2f", c / h }')"
     fi
     if command -v dosbox >/dev/null && dosbox=$(median_of "$dosbox_runs" dosbox_once); then
@@ -139,6 +164,7 @@ dos_program_runs() {
 
 real_time_run() {
     local line
+    progress "the real-time run of build/demo (13 s)"
     line=$(bash bench/demo_wall_time.sh) || { unavailable "Real-time run of build/demo" "it failed"; return; }
     # "build/demo wall time: 13.012 s (expected 13.00 s, error +0.09%)"
     row "Real-time run of build/demo (expected 13.00 s)" \
@@ -148,6 +174,7 @@ real_time_run() {
 # The melody as pcsim --wav records it, measured by build/wav_report.
 wav_figures() {
     local wav=$scratch/demo.wav report
+    progress "the WAV of the melody"
     if ! ./build/pcsim --fast --wav "$wav" >/dev/null 2>"$scratch/wav.log"; then
         unavailable "WAV of the melody" "pcsim --wav failed: $(head -n 1 "$scratch/wav.log")"
         return
@@ -163,6 +190,7 @@ wav_figures() {
 
 microbenchmarks() {
     local csv
+    progress "the routine set on the simulated PC (Google Benchmark)"
     csv=$(./build/h-bench/routine_benchmarks --benchmark_format=csv --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true 2>/dev/null) || {
         unavailable "Routine set on the simulated PC" "the microbenchmarks failed"; return; }
@@ -189,11 +217,10 @@ microbenchmarks
 
 table=$(printf '| Measure | Result |\n|---|---|\n'; printf '%s\n' "${rows[@]}")
 echo "$table"
+mkdir -p "$(dirname "$results")"
 {
-    echo "# Benchmark results"
-    echo
     echo "Measured by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'); processor: $(processor)."
     echo
     echo "$table"
-} >bench/RESULTS.md
-echo "bench: written to bench/RESULTS.md" >&2
+} >"$results"
+echo "bench: written to $results; make bench-record makes it the table of bench/RESULTS.md" >&2
