@@ -3,6 +3,14 @@
 # against the 13.00 s that its 1,300 units of 10 ms should take. It runs
 # with no display, so that no window waits for a key after the run.
 set -euo pipefail
+case ${1:-} in
+    -h | --help)
+        echo "Usage: bench/demo_wall_time.sh"
+        echo "Run build/demo once and report its wall time against the expected 13.00 s."
+        exit 0
+        ;;
+esac
+[ $# -eq 0 ] || { printf 'demo_wall_time: no arguments are taken\nusage: bench/demo_wall_time.sh\n' >&2; exit 2; }
 cd "$(dirname "$0")/.."
 make --no-print-directory host >/dev/null
 expected=13.00

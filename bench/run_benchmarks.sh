@@ -6,13 +6,23 @@
 # error what it measures.
 #   PCSIM_RUNS, DOSBOX_RUNS: runs behind each median (default 9 and 5).
 set -uo pipefail
-cd "$(dirname "$0")/.."
-if [ $# -gt 0 ]; then
-    echo "usage: $0 (no arguments; PCSIM_RUNS and DOSBOX_RUNS set the runs behind each median)" >&2
-    exit 2
-fi
+case ${1:-} in
+    -h | --help)
+        echo "Usage: bench/run_benchmarks.sh"
+        echo "Build everything, measure, print one table and write it to build/bench/RESULTS.md"
+        echo "(make bench-record then makes it the table of bench/RESULTS.md)."
+        echo "PCSIM_RUNS and DOSBOX_RUNS: the runs behind each median (default 9 and 5)."
+        exit 0
+        ;;
+esac
+bad_usage() { printf 'run_benchmarks: %s\nusage: bench/run_benchmarks.sh\n' "$1" >&2; exit 2; }
+[ $# -eq 0 ] || bad_usage "no arguments are taken (PCSIM_RUNS and DOSBOX_RUNS set the runs)"
 pcsim_runs=${PCSIM_RUNS:-9}
 dosbox_runs=${DOSBOX_RUNS:-5}
+for runs in "$pcsim_runs" "$dosbox_runs"; do
+    [[ $runs =~ ^[1-9][0-9]{0,3}$ ]] || bad_usage "PCSIM_RUNS and DOSBOX_RUNS must be whole numbers above 0, not '$runs'"
+done
+cd "$(dirname "$0")/.."
 results=build/bench/RESULTS.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -5,6 +5,24 @@
 # repository (WORK_CORPUS, default a temporary folder); findings are kept in
 # build/fuzz/findings. Exits non-zero on any finding.
 set -euo pipefail
+
+usage() {
+    printf 'run_fuzzer: %s\nusage: fuzz/run_fuzzer.sh [SECONDS]\n' "$1" >&2
+    exit 2
+}
+case ${1:-} in
+    -h | --help)
+        echo "Usage: fuzz/run_fuzzer.sh [SECONDS]"
+        echo "Build the routine-set fuzzer with clang and run it for SECONDS, a whole number"
+        echo "above 0 (default 30). New inputs go to WORK_CORPUS (default a temporary"
+        echo "folder); findings are kept in build/fuzz/findings."
+        echo "Exit status: 0 no finding, 2 a bad command line, any other a finding or a"
+        echo "failed build."
+        exit 0
+        ;;
+esac
+[ $# -le 1 ] || usage "one argument at most, SECONDS"
+[[ ${1:-30} =~ ^[1-9][0-9]{0,8}$ ]] || usage "SECONDS must be a whole number above 0, not '$1'"
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build=build/fuzz

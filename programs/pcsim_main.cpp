@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         return pcsim::BadOption;
     }
     const auto& options = std::get<pcsim::Options>(parsed);
-    if (options.help) {
-        std::cout << pcsim::UsageText();
+    if (options.help || options.version) {
+        std::cout << (options.help ? pcsim::UsageText() : pcsim::VersionText());
         return host::CloseStandardOutput("pcsim") ? 0 : pcsim::WriteFailed;
     }
 

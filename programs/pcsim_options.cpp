@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "programs/command_line.h"
+
 namespace pcsim {
 
 namespace {
@@ -48,116 +50,194 @@ std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
     return std::chrono::milliseconds(milliseconds);
 }
 
+// One option: its name, what it does to the options, and the message when
+// its value is missing or refused.
+struct Rule {
+    host::OptionName name;
+    bool (*apply)(Options&, const std::string& value);  // false: the value is refused
+    const char* refusal = "";
+    bool needsProgram = false;
+};
+
+bool SetDisplay(Options& options, const std::string& value) {
+    if (value != "color" && value != "mono") return false;
+    options.machine.adapter = value == "color" ? sim::Adapter::Colour : sim::Adapter::Monochrome;
+    return true;
+}
+
+bool SetMemory(Options& options, const std::string& value) {
+    const auto kb = ParseNumber(value, 65535);
+    if (kb) options.machine.memoryKb = static_cast<uint16_t>(*kb);
+    return kb.has_value();
+}
+
+bool SetInitialMode(Options& options, const std::string& value) {
+    const auto mode = ParseNumber(value, 255);
+    if (mode) options.machine.initialMode = static_cast<uint8_t>(*mode);
+    return mode.has_value();
+}
+
+bool SetScale(Options& options, const std::string& value) {
+    const auto scale = ParseNumber(value, MaxScale);
+    if (!scale || *scale < 1) return false;
+    options.screenScale = static_cast<int>(*scale);
+    return true;
+}
+
+bool SetPath(std::optional<std::string>& path, const std::string& value) {
+    if (value.empty()) return false;
+    path = value;
+    return true;
+}
+
+bool SetInstructionLimit(Options& options, const std::string& value) {
+    const auto limit = ParseNumber(value, MaxInstructionLimit);
+    if (!limit || *limit < 1) return false;
+    options.program.limits.instructions = *limit;
+    return true;
+}
+
+bool SetTimeLimit(Options& options, const std::string& value) {
+    const auto limit = ParseSeconds(value);
+    if (limit) options.program.limits.time = *limit;
+    return limit.has_value();
+}
+
+const Rule Rules[] = {
+    {{"display", true}, SetDisplay, "--display needs color or mono"},
+    {{"memory", true}, SetMemory, "--memory needs a size in KB from 0 to 65535"},
+    {{"initial-mode", true}, SetInitialMode, "--initial-mode needs a mode from 0 to 255"},
+    {{"trace", true}, [](Options& options, const std::string& path) { return SetPath(options.tracePath, path); },
+     "--trace needs a file name"},
+    {{"screen", true}, [](Options& options, const std::string& path) { return SetPath(options.screenPath, path); },
+     "--screen needs a file name"},
+    {{"scale", true}, SetScale, "--scale needs a whole number from 1 to 16"},
+    {{"wav", true}, [](Options& options, const std::string& path) { return SetPath(options.wavPath, path); },
+     "--wav needs a file name"},
+    {{"no-sound"}, [](Options& options, const std::string&) { options.sound = false; return true; }},
+    {{"no-window"}, [](Options& options, const std::string&) { options.window = false; return true; }},
+    {{"no-firmware-wait"},
+     [](Options& options, const std::string&) {
+         options.machine.firmwareWait = false;
+         return true;
+     }},
+    {{"fast"}, [](Options& options, const std::string&) { options.machine.pacing = sim::Pacing::None; return true; }},
+    {{"strict-firmware"},
+     [](Options& options, const std::string&) {
+         options.program.strictFirmware = true;
+         return true;
+     },
+     "", true},
+    {{"instruction-limit", true}, SetInstructionLimit, "--instruction-limit needs a whole number from 1 to 10^15",
+     true},
+    {{"time-limit", true}, SetTimeLimit, "--time-limit needs seconds from 0.001 to 86400", true},
+    {{"help", false, 'h'}, [](Options& options, const std::string&) { options.help = true; return true; }},
+    {{"version"}, [](Options& options, const std::string&) { options.version = true; return true; }},
+};
+
+const std::vector<host::OptionName>& OptionNames() {
+    static const std::vector<host::OptionName> names = [] {
+        std::vector<host::OptionName> list;
+        for (const Rule& rule : Rules) list.push_back(rule.name);
+        return list;
+    }();
+    return names;
+}
+
+const Rule& RuleFor(std::string_view name) {
+    for (const Rule& rule : Rules) {
+        if (name == rule.name.name) return rule;
+    }
+    return Rules[0];  // not reached: the command line names only these
+}
+
+std::optional<OptionError> TakeProgram(Options& options, const std::string& path) {
+    if (path.empty()) return OptionError{"pcsim: the name of PROGRAM.COM is empty"};
+    if (options.programPath) {
+        return OptionError{"pcsim: one program at a time ('" + *options.programPath + "' and '" + path + "')"};
+    }
+    options.programPath = path;
+    return std::nullopt;
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return "usage: pcsim [options] [PROGRAM.COM]\n"
-           "Runs the demonstration, or the DOS program given, on a simulated PC; the\n"
-           "report (the program's output) goes to standard output.\n"
-           "  --display color|mono  display adapter (default color)\n"
-           "  --memory KB           memory size the firmware reports, 0 to 65535 (default 640)\n"
-           "  --initial-mode N      video mode reported before the first mode set, 0 to 255,\n"
-           "                        decimal or hex as 0x87 or 87h (default 3, or 7 on mono)\n"
-           "  --trace FILE          write every firmware call and port access to FILE\n"
-           "  --screen FILE.png     write a picture of the display as the run ends\n"
-           "  --scale N             enlarge the picture and the window N times, 1 to 16 (default 2)\n"
-           "  --wav FILE.wav        write the speaker's sound (48 kHz, 16-bit mono)\n"
-           "  --no-sound            do not play the speaker live (--fast never does)\n"
-           "  --no-window           do not show the display in a window (--fast never does)\n"
-           "  --no-firmware-wait    the firmware refuses its wait (int 15h function 86h),\n"
-           "                        as on a PC/XT: delays fall back to the count-down loop\n"
-           "  --fast                waits take no real time\n"
-           "  --strict-firmware     with PROGRAM.COM: every firmware and DOS call changes\n"
-           "                        each register and flag it does not name as an output\n"
-           "  --instruction-limit N with PROGRAM.COM: end it after N instructions\n"
-           "                        (default 1000000000)\n"
-           "  --time-limit SECONDS  with PROGRAM.COM: end it after this much real time,\n"
-           "                        its own waits not counted (default 10)\n"
-           "  --help                show this help\n";
+    return "Usage: pcsim [OPTION]... [PROGRAM.COM]\n"
+           "Run the PC demonstration, or the DOS program PROGRAM.COM, on a simulated PC.\n"
+           "Standard output carries the report (what the program writes) alone; messages\n"
+           "go to standard error.\n"
+           "\n"
+           "Options:\n"
+           "  --display=color|mono     the display adapter: colour (modes 0 to 6, the\n"
+           "                           default) or monochrome (mode 7 only)\n"
+           "  --memory=KB              memory size the firmware reports, 0 to 65535\n"
+           "                           (default 640)\n"
+           "  --initial-mode=N         video mode reported before the first mode set, 0 to\n"
+           "                           255, decimal or hex as 0x87 or 87h (default 3, or 7\n"
+           "                           on mono)\n"
+           "  --trace=FILE             write every firmware call, port access and wait to\n"
+           "                           FILE\n"
+           "  --screen=FILE.png        write a picture of the display as the run ends\n"
+           "  --scale=N                enlarge the picture and the window N times, 1 to 16\n"
+           "                           (default 2)\n"
+           "  --wav=FILE.wav           write the speaker's sound (48 kHz, 16-bit mono)\n"
+           "  --no-sound               do not play the speaker live\n"
+           "  --no-window              do not show the display in a window\n"
+           "  --no-firmware-wait       the firmware refuses its wait (int 15h function 86h),\n"
+           "                           as on a PC/XT: delays fall back to the count-down\n"
+           "                           loop\n"
+           "  --fast                   waits take no real time; no window, no live sound\n"
+           "  --strict-firmware        with PROGRAM.COM: every firmware and DOS call changes\n"
+           "                           each register and flag it does not name as an output\n"
+           "  --instruction-limit=N    with PROGRAM.COM: end it after N instructions\n"
+           "                           (default 1000000000)\n"
+           "  --time-limit=SECONDS     with PROGRAM.COM: end it after this much real time,\n"
+           "                           its own waits not counted (default 10)\n"
+           "  -h, --help               show this help and exit\n"
+           "      --version            show the version and exit\n"
+           "\n"
+           "A value may also follow its option as a word of its own (--memory 512). \"--\"\n"
+           "ends the options, so that PROGRAM.COM after it may begin with \"-\".\n"
+           "\n"
+           "Exit status:\n"
+           "  0        the run ended and every output was written\n"
+           "  1        an output could not be written, or standard output lost bytes\n"
+           "  2        a bad command line; nothing runs\n"
+           "  0-255    with PROGRAM.COM: the status the program ended with\n"
+           "  100      PROGRAM.COM is missing, unreadable, empty or too large\n"
+           "  101-107  PROGRAM.COM could not run to its end: 101 a service not provided,\n"
+           "           102 an invalid instruction, 103 divide overflow, 104 outside the\n"
+           "           PC's memory, 105 hlt, 106 --instruction-limit, 107 --time-limit\n"
+           "  128+N    signal N ended the run (130 also when the window was closed)\n";
+}
+
+std::string VersionText() {
+    return host::VersionText("pcsim") +
+           "pcsim contains Unicorn, whose QEMU parts are licensed under the GNU GPL,\n"
+           "version 2: a copy of pcsim may be passed on only under the terms of the GPL-2.\n";
 }
 
 std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& arguments) {
+    const auto read = host::ReadCommandLine("pcsim", OptionNames(), arguments);
+    if (const auto* error = std::get_if<host::CommandLineError>(&read)) return OptionError{error->message};
     Options options;
     options.machine.pacing = sim::Pacing::RealTime;
     std::optional<std::string> programOption;  // the last option that needs a program
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option == "--fast") {
-            options.machine.pacing = sim::Pacing::None;
-        } else if (option == "--display") {
-            const auto display = value();
-            if (display == "color") {
-                options.machine.adapter = sim::Adapter::Colour;
-            } else if (display == "mono") {
-                options.machine.adapter = sim::Adapter::Monochrome;
-            } else {
-                return OptionError{"pcsim: --display needs color or mono"};
-            }
-        } else if (option == "--memory") {
-            const auto text = value();
-            const auto kb = text ? ParseNumber(*text, 65535) : std::nullopt;
-            if (!kb) return OptionError{"pcsim: --memory needs a size in KB from 0 to 65535"};
-            options.machine.memoryKb = static_cast<uint16_t>(*kb);
-        } else if (option == "--initial-mode") {
-            const auto text = value();
-            const auto mode = text ? ParseNumber(*text, 255) : std::nullopt;
-            if (!mode) return OptionError{"pcsim: --initial-mode needs a mode from 0 to 255"};
-            options.machine.initialMode = static_cast<uint8_t>(*mode);
-        } else if (option == "--trace") {
-            const auto path = value();
-            if (!path || path->empty()) return OptionError{"pcsim: --trace needs a file name"};
-            options.tracePath = *path;
-        } else if (option == "--screen") {
-            const auto path = value();
-            if (!path || path->empty()) return OptionError{"pcsim: --screen needs a file name"};
-            options.screenPath = *path;
-        } else if (option == "--scale") {
-            const auto text = value();
-            const auto scale = text ? ParseNumber(*text, MaxScale) : std::nullopt;
-            if (!scale || *scale < 1) return OptionError{"pcsim: --scale needs a whole number from 1 to 16"};
-            options.screenScale = static_cast<int>(*scale);
-        } else if (option == "--wav") {
-            const auto path = value();
-            if (!path || path->empty()) return OptionError{"pcsim: --wav needs a file name"};
-            options.wavPath = *path;
-        } else if (option == "--no-firmware-wait") {
-            options.machine.firmwareWait = false;
-        } else if (option == "--no-sound") {
-            options.sound = false;
-        } else if (option == "--no-window") {
-            options.window = false;
-        } else if (option == "--strict-firmware") {
-            options.program.strictFirmware = true;
-            programOption = option;
-        } else if (option == "--instruction-limit") {
-            const auto text = value();
-            const auto limit = text ? ParseNumber(*text, MaxInstructionLimit) : std::nullopt;
-            if (!limit || *limit < 1) {
-                return OptionError{"pcsim: --instruction-limit needs a whole number from 1 to 10^15"};
-            }
-            options.program.limits.instructions = *limit;
-            programOption = option;
-        } else if (option == "--time-limit") {
-            const auto text = value();
-            const auto limit = text ? ParseSeconds(*text) : std::nullopt;
-            if (!limit) return OptionError{"pcsim: --time-limit needs seconds from 0.001 to 86400"};
-            options.program.limits.time = *limit;
-            programOption = option;
-        } else if (!option.empty() && option[0] != '-' && !options.programPath) {
-            options.programPath = option;
-        } else if (!option.empty() && option[0] != '-') {
-            return OptionError{"pcsim: one program at a time ('" + *options.programPath + "' and '" + option + "')"};
-        } else {
-            return OptionError{"pcsim: unknown option '" + option + "' (see pcsim --help)"};
+    for (const host::Argument& argument : std::get<std::vector<host::Argument>>(read)) {
+        if (argument.isOperand()) {
+            if (auto error = TakeProgram(options, *argument.value)) return *error;
+            continue;
         }
+        const Rule& rule = RuleFor(argument.option);
+        const bool missing = rule.name.takesValue && !argument.value;
+        if (missing || !rule.apply(options, argument.value.value_or(""))) {
+            return OptionError{std::string("pcsim: ") + rule.refusal};
+        }
+        if (rule.needsProgram) programOption = "--" + std::string(rule.name.name);
     }
-    if (programOption && !options.programPath) {
+    // Asking for the help or the version is never refused for want of a program.
+    if (programOption && !options.programPath && !options.help && !options.version) {
         return OptionError{"pcsim: " + *programOption + " needs a PROGRAM.COM"};
     }
     return options;

@@ -19,7 +19,8 @@ struct Options {
     std::optional<std::string> wavPath;  // the speaker, as a WAV file
     bool sound = true;                   // play the speaker live (real time only)
     bool window = true;                  // show the display in a window (real time only)
-    bool help = false;
+    bool help = false;     // print the usage and exit
+    bool version = false;  // print the version and exit
     // A .COM to run on the simulated PC instead of the built-in
     // demonstration, with its limits and the strict firmware.
     std::optional<std::string> programPath;
@@ -32,6 +33,8 @@ struct OptionError {
 
 std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& arguments);
 
+// What --help and --version print, on standard output.
 const char* UsageText();
+std::string VersionText();
 
 }  // namespace pcsim

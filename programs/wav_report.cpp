@@ -1,4 +1,4 @@
-// build/wav_report [--raw RATE] [--high-pass HZ] FILE: measures a recording
+// build/wav_report [--raw=RATE] [--high-pass=HZ] FILE: measures a recording
 // of the PC speaker and prints one line per tone and rest, then the summary,
 // as "key value" pairs for scripts. FILE may be "-" for standard input; --raw
 // reads headerless 16-bit signed little-endian stereo at RATE Hz; --high-pass
@@ -13,9 +13,12 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "analysis/high_pass.h"
 #include "analysis/sound_analysis.h"
+#include "programs/command_line.h"
 #include "programs/standard_streams.h"
 
 namespace {
@@ -37,37 +40,74 @@ struct CommandLine {
     std::optional<int> rawRate;
     std::optional<double> highPassHz;
     std::string path;
+    bool help = false;
+    bool version = false;
 };
 
+constexpr host::OptionName OptionNames[] = {{"raw", true}, {"high-pass", true}, {"help", false, 'h'}, {"version"}};
+
+const char* const Usage =
+    "Usage: wav_report [OPTION]... FILE\n"
+    "Measure a recording of the PC speaker: one line per tone and rest, then the\n"
+    "summary (tones, rests, worst_pitch_error_hz, alias_floor_db), as \"key value\"\n"
+    "pairs. FILE is any format libsndfile reads, or \"-\" for standard input; it is\n"
+    "read a block at a time, up to 600 s at 8000 to 192000 Hz.\n"
+    "\n"
+    "Options:\n"
+    "  --raw=RATE        read headerless 16-bit signed little-endian stereo at RATE\n"
+    "                    Hz, as SDL's disk audio driver writes it, and measure the\n"
+    "                    left channel\n"
+    "  --high-pass=HZ    first take away a steady level with a first-order filter\n"
+    "                    whose corner is at HZ, 1 to 1000 (for recordings that hold\n"
+    "                    a silent speaker off zero)\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "A value may also follow its option as a word of its own (--raw 44100). \"--\"\n"
+    "ends the options, so that a FILE after it may begin with \"-\".\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the recording was measured\n"
+    "  1  it could not be read or measured (one message on standard error), or\n"
+    "     standard output lost bytes\n"
+    "  2  a bad command line\n";
+
 // A whole number, or with decimals, from 1 to highest; nothing if not.
-std::optional<double> Number(const char* text, double highest, bool whole) {
+std::optional<double> Number(const std::optional<std::string>& text, double highest, bool whole) {
+    if (!text) return std::nullopt;
     char* end = nullptr;
     errno = 0;
-    const double value = whole ? static_cast<double>(std::strtol(text, &end, 10)) : std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !(value >= 1.0 && value <= highest)) return std::nullopt;
+    const char* start = text->c_str();
+    const double value = whole ? static_cast<double>(std::strtol(start, &end, 10)) : std::strtod(start, &end);
+    if (errno != 0 || end == start || *end != '\0' || !(value >= 1.0 && value <= highest)) return std::nullopt;
     return value;
 }
 
-std::optional<CommandLine> Parse(int argc, char** argv) {
+// The command line, or the one line that says what is wrong with it.
+std::variant<CommandLine, std::string> Parse(const std::vector<std::string>& arguments) {
+    const auto read = host::ReadCommandLine("wav_report", OptionNames, arguments);
+    if (const auto* error = std::get_if<host::CommandLineError>(&read)) return error->message;
     CommandLine line;
-    int at = 1;
-    for (; at < argc; at += 2) {
-        const std::string option = argv[at];
-        const bool takesValue = option == "--raw" || option == "--high-pass";
-        if (takesValue && at + 1 >= argc) return std::nullopt;
-        if (option == "--raw") {
-            const auto rate = Number(argv[at + 1], 10'000'000, true);
-            if (!rate) return std::nullopt;
+    std::optional<std::string> path;
+    for (const host::Argument& argument : std::get<std::vector<host::Argument>>(read)) {
+        if (argument.isOperand()) {
+            if (path) return "wav_report: one FILE at a time ('" + *path + "' and '" + *argument.value + "')";
+            path = argument.value;
+        } else if (argument.option == "raw") {
+            const auto rate = Number(argument.value, 10'000'000, true);
+            if (!rate) return "wav_report: --raw needs a sample rate in Hz, a whole number from 1 to 10000000";
             line.rawRate = static_cast<int>(*rate);
-        } else if (option == "--high-pass") {
-            line.highPassHz = Number(argv[at + 1], 1000, false);
-            if (!line.highPassHz) return std::nullopt;
+        } else if (argument.option == "high-pass") {
+            line.highPassHz = Number(argument.value, 1000, false);
+            if (!line.highPassHz) return "wav_report: --high-pass needs a corner frequency from 1 to 1000 Hz";
+        } else if (argument.option == "help") {
+            line.help = true;
         } else {
-            break;
+            line.version = true;
         }
     }
-    if (at + 1 != argc) return std::nullopt;
-    line.path = argv[at];
+    if (!path && !line.help && !line.version) return "wav_report: no FILE to measure (see wav_report --help)";
+    line.path = path.value_or("");
     return line;
 }
 
@@ -75,16 +115,21 @@ std::optional<CommandLine> Parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     host::KeepStandardStreamsOpen();
-    const auto line = Parse(argc, argv);
-    if (!line) {
-        std::cerr << "usage: wav_report [--raw RATE] [--high-pass HZ] FILE.wav|-\n";
+    const auto parsed = Parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << *error << '\n';
         return BadUsage;
     }
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.help || line.version) {
+        std::fputs(line.help ? Usage : host::VersionText("wav_report").c_str(), stdout);
+        return host::CloseStandardOutput("wav_report") ? 0 : Unreadable;
+    }
     const auto refuse = [&](const std::string& reason) {
-        std::cerr << "wav_report: cannot read '" << line->path << "': " << reason << '\n';
+        std::cerr << "wav_report: cannot read '" << line.path << "': " << reason << '\n';
         return Unreadable;
     };
-    auto opened = tools::SoundInput::open(line->path, line->rawRate);
+    auto opened = tools::SoundInput::open(line.path, line.rawRate);
     if (const auto* reason = std::get_if<std::string>(&opened)) return refuse(*reason);
     tools::SoundInput& input = *std::get<std::unique_ptr<tools::SoundInput>>(opened);
 
@@ -94,7 +139,7 @@ int main(int argc, char** argv) {
         PrintStretch(stretch, stretch.rest ? ++rests : ++tones);
     });
     std::optional<tools::HighPass> highPass;
-    if (line->highPassHz) highPass.emplace(*line->highPassHz, input.sampleRate());
+    if (line.highPassHz) highPass.emplace(*line.highPassHz, input.sampleRate());
     std::vector<double> block(1 << 14);
     for (;;) {
         const auto read = input.read(block);

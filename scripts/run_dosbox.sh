@@ -1,46 +1,94 @@
 #!/usr/bin/env bash
 # Runs a .COM program once in DOSBox, headless, and keeps what it wrote to
 # standard output (redirected to a file inside DOSBox, CR LF line ends kept).
-#
-#   run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--sound FILE.raw]
-#                 [--timeout SECONDS] PROGRAM.COM OUTPUT
-#
-#   --machine   DOSBox's machine type: cga (default), hercules, vgaonly, ...
-#   --cycles    DOSBox's [cpu] cycles: auto (default, as DOSBox's own), max, or a number
-#   --sound     sound on, and everything the mixer plays (the PC speaker at
-#               44,100 Hz) recorded into FILE.raw: headerless 16-bit signed
-#               little-endian stereo at 44,100 Hz, left equal to right.
-#               Without it the mixer is off.
-#   --timeout   seconds before DOSBox is stopped and the run fails (default 60)
-#
 # The run has its own folder and configuration file, removed at the end.
-# Exit status 0 only when DOSBox ended by itself in time and the program
-# ended with exit status 0; 1 otherwise, with the reason and DOSBox's log on
-# standard error; 2 for a wrong command line.
+# run_dosbox.sh --help says how it is called.
 set -euo pipefail
 
+synopsis="run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM OUTPUT"
+
+# The machine types DOSBox 0.74 knows (dosbox(1), -machine).
+machines="hercules cga tandy pcjr ega vgaonly svga_s3 svga_et3000 svga_et4000 svga_paradise vesa_nolfb vesa_oldvbe"
+
+help() {
+    cat <<HELP
+Usage: $synopsis
+Run PROGRAM.COM once in DOSBox 0.74, headless, and keep what it wrote to
+standard output in OUTPUT (CR LF line ends kept).
+
+Options:
+  --machine=TYPE       DOSBox's machine type (default cga), one of
+                       $(fold -s -w 56 <<<"${machines// /, }" | sed 's/ $//; 1!s/^/                       /')
+  --cycles=CYCLES      DOSBox's [cpu] cycles: auto (the default, as DOSBox's
+                       own), max, or a whole number of cycles a millisecond
+  --sound=FILE.raw     sound on, and everything the mixer plays (the PC speaker
+                       at 44,100 Hz) recorded into FILE.raw: headerless 16-bit
+                       signed little-endian stereo, left equal to right;
+                       without it the mixer is off
+  --timeout=SECONDS    seconds before DOSBox is stopped and the run fails, more
+                       than 0 (default 60)
+  -h, --help           show this help and exit
+
+A value may also follow its option as a word of its own; "--" ends the options.
+
+Exit status:
+  0  DOSBox ended by itself in time and the program ended with exit status 0
+  1  otherwise, with the reason and DOSBox's log on standard error
+  2  a bad command line; DOSBox is not started
+HELP
+}
+
+# A bad command line: the reason and the synopsis, status 2.
 usage() {
-    echo "usage: $0 [--machine TYPE] [--cycles CYCLES] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM OUTPUT" >&2
+    printf 'run_dosbox: %s\nusage: %s\n' "$1" "$synopsis" >&2
     exit 2
 }
+
+is_machine() { [[ " $machines " == *" $1 "* ]]; }
+is_cycles() { [[ $1 == auto || $1 == max || $1 =~ ^[1-9][0-9]{0,8}$ ]]; }
+is_seconds() { [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $1 =~ [1-9] ]]; }
+
 machine=cga
 cycles=auto
 sound=""
 seconds=60
+operands=()
 while [ $# -gt 0 ]; do
-    case $1 in
-        --machine) [ $# -ge 2 ] || usage; machine=$2; shift 2 ;;
-        --cycles) [ $# -ge 2 ] || usage; cycles=$2; shift 2 ;;
-        --sound) [ $# -ge 2 ] || usage; sound=$2; shift 2 ;;
-        --timeout) [ $# -ge 2 ] || usage; seconds=$2; shift 2 ;;
-        --) shift; break ;;
-        -*) usage ;;
-        *) break ;;
+    if [ "$1" = -- ]; then
+        shift
+        operands+=("$@")
+        break
+    fi
+    option=$1
+    value=""
+    has_value=false
+    case $option in
+        --?*=*) value=${option#*=}; option=${option%%=*}; has_value=true ;;
     esac
+    case $option in
+        --machine | --cycles | --sound | --timeout)
+            if ! $has_value; then
+                [ $# -ge 2 ] || usage "$option needs a value"
+                value=$2
+                shift
+            fi
+            ;;
+        -h | --help) $has_value && usage "$option takes no value"; help; exit 0 ;;
+        -?*) usage "unknown option '$1'" ;;
+        *) operands+=("$1") ;;
+    esac
+    case $option in
+        --machine) is_machine "$value" || usage "--machine needs one of ${machines// /, }"; machine=$value ;;
+        --cycles) is_cycles "$value" || usage "--cycles needs auto, max or a whole number"; cycles=$value ;;
+        --sound) [ -n "$value" ] || usage "--sound needs a file name"; sound=$value ;;
+        --timeout) is_seconds "$value" || usage "--timeout needs a number of seconds above 0"; seconds=$value ;;
+    esac
+    shift
 done
-[ $# -eq 2 ] || usage
-program=$1
-output=$2
+[ ${#operands[@]} -eq 2 ] || usage "two names expected, PROGRAM.COM and OUTPUT; ${#operands[@]} given"
+program=${operands[0]}
+output=${operands[1]}
+[ -n "$program" ] && [ -n "$output" ] || usage "PROGRAM.COM and OUTPUT need names"
 
 fail() { echo "run_dosbox: $*" >&2; exit 1; }
 [ -f "$program" ] || fail "$program is not built: run make dos (make test builds it first)"
@@ -48,7 +96,7 @@ command -v dosbox >/dev/null || fail "dosbox is not installed (make deps install
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/run_dosbox.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cp "$program" "$work/PROGRAM.COM"
+cp -- "$program" "$work/PROGRAM.COM"
 
 # SDL 1.2's disk driver writes every sample DOSBox mixes to a file. Its
 # default pacing of 150 ms per buffer makes DOSBox squeeze the sound; 23 ms
@@ -104,8 +152,8 @@ if [ "$status" -ne 0 ]; then
 fi
 [ -f "$work/OUT.TXT" ] || { cat "$work/dosbox.log" >&2; fail "$program left no output file"; }
 [ ! -f "$work/STATUS.TXT" ] || fail "$program ended with a non-zero exit status"
-cp "$work/OUT.TXT" "$output"
+cp -- "$work/OUT.TXT" "$output"
 if [ -n "$sound" ]; then
     [ -s "$work/SOUND.RAW" ] || fail "DOSBox recorded no sound"
-    cp "$work/SOUND.RAW" "$sound"
+    cp -- "$work/SOUND.RAW" "$sound"
 fi

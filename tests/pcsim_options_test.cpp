@@ -1,6 +1,7 @@
 // pcsim's command line: accepted values and the one-line errors.
 #include <gtest/gtest.h>
 
+#include "program_run.h"
 #include "programs/pcsim_options.h"
 
 namespace {
@@ -61,6 +62,67 @@ TEST(PcsimOptions, TakesAProgramWithItsLimitsAndTheStrictFirmware) {
     EXPECT_EQ(options.program.limits.time, std::chrono::milliseconds(250));
 }
 
+// The options of a command line that must be accepted.
+Options Parsed(const std::vector<std::string>& arguments) {
+    auto parsed = ParseOptions(arguments);
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        ADD_FAILURE() << error->message;
+        return {};
+    }
+    return std::get<Options>(parsed);
+}
+
+// Each spelling of a value gives the same option; a long name may be
+// shortened while it stays unambiguous.
+TEST(PcsimOptions, TakesAValueAfterAnEqualsSignOrAsTheNextWord) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--memory=512"}, {"--memory", "512"}, {"--mem=512"}, {"--mem", "512"}}) {
+        EXPECT_EQ(Parsed(arguments).machine.memoryKb, 512);
+    }
+    EXPECT_EQ(Parsed({"--display=mono"}).machine.adapter, sim::Adapter::Monochrome);
+    EXPECT_EQ(Parsed({"--trace=--fast"}).tracePath, "--fast");
+    EXPECT_EQ(Parsed({"--initial-mode=87h"}).machine.initialMode, 0x87);
+    EXPECT_EQ(Parsed({"--time-limit=0.5", "X.COM"}).program.limits.time, std::chrono::milliseconds(500));
+}
+
+// The program stays where it was written; options after it still count,
+// and after "--" every word is a program's name, even one that begins with "-".
+TEST(PcsimOptions, DoubleDashEndsTheOptions) {
+    EXPECT_EQ(Parsed({"--", "X.COM"}).programPath, "X.COM");
+    const Options odd = Parsed({"--fast", "--", "-odd-name.COM"});
+    EXPECT_EQ(odd.programPath, "-odd-name.COM");
+    EXPECT_EQ(odd.machine.pacing, sim::Pacing::None);
+    const Options dashes = Parsed({"--strict-firmware", "--", "--fast"});
+    EXPECT_EQ(dashes.programPath, "--fast");
+    EXPECT_EQ(dashes.machine.pacing, sim::Pacing::RealTime);
+    EXPECT_TRUE(dashes.program.strictFirmware);
+    EXPECT_EQ(Parsed({"X.COM", "--fast"}).machine.pacing, sim::Pacing::None);
+    EXPECT_EQ(Parsed({"-"}).programPath, "-");
+}
+
+TEST(PcsimOptions, HelpAndVersionAreAskedForByAnyOfTheirSpellings) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-h"}, {"--help"}, {"--he"},
+                                                      {"--strict-firmware", "--help"}}) {
+        EXPECT_TRUE(Parsed(arguments).help) << arguments.back();
+    }
+    EXPECT_TRUE(Parsed({"--version"}).version);
+    EXPECT_FALSE(Parsed({"--fast"}).help || Parsed({"--fast"}).version);
+}
+
+// What pcsim prints for them, and that nothing runs.
+TEST(PcsimOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
+    testing_support::ScratchFolder folder;
+    const std::string version = "pcsim (pcdemo) " PCDEMO_VERSION "\n";
+    for (const auto& [option, start] : {std::pair{"--help", "Usage: pcsim [OPTION]... [PROGRAM.COM]\n"},
+                                        {"-h", "Usage: pcsim [OPTION]... [PROGRAM.COM]\n"},
+                                        {"--version", version.c_str()}}) {
+        const auto run = testing_support::RunPcsim({option}, folder);
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
+    }
+}
+
 struct BadCommandLine {
     std::vector<std::string> arguments;
     std::string message;
@@ -116,6 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--time-limit", "0", "X.COM"}, TimeLimitError},
         BadCommandLine{{"--time-limit", "-1", "X.COM"}, TimeLimitError},
         BadCommandLine{{"--time-limit", "86401", "X.COM"}, TimeLimitError},
-        BadCommandLine{{"A.COM", "B.COM"}, "pcsim: one program at a time ('A.COM' and 'B.COM')"}));
+        BadCommandLine{{"A.COM", "B.COM"}, "pcsim: one program at a time ('A.COM' and 'B.COM')"},
+        BadCommandLine{{"--", "A.COM", "-B.COM"}, "pcsim: one program at a time ('A.COM' and '-B.COM')"},
+        BadCommandLine{{""}, "pcsim: the name of PROGRAM.COM is empty"},
+        BadCommandLine{{"--memory="}, MemoryError},
+        BadCommandLine{{"--memory=0x10000"}, MemoryError},
+        BadCommandLine{{"--scale=", "2"}, ScaleError},
+        BadCommandLine{{"--fast=yes"}, "pcsim: --fast takes no value ('--fast=yes')"},
+        BadCommandLine{{"--vers=2"}, "pcsim: --version takes no value ('--vers=2')"},
+        BadCommandLine{{"--s", "x"}, "pcsim: ambiguous option '--s' (--screen, --scale or --strict-firmware)"},
+        BadCommandLine{{"--no"}, "pcsim: ambiguous option '--no' (--no-sound, --no-window or --no-firmware-wait)"},
+        BadCommandLine{{"-x"}, "pcsim: unknown option '-x' (see pcsim --help)"},
+        BadCommandLine{{"-hx"}, "pcsim: unknown option '-hx' (see pcsim --help)"},
+        BadCommandLine{{"--help", "--speed"}, "pcsim: unknown option '--speed' (see pcsim --help)"}));
 
 }  // namespace

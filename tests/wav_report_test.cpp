@@ -113,6 +113,16 @@ TEST_F(WavReportTest, APipeAW64StreamAndRawStereoGiveTheSameReport) {
     const auto raw = RunWavReport({"--raw", "48000", "m.raw"}, *folder_);
     EXPECT_EQ(raw.status, 0) << raw.err;
     EXPECT_EQ(raw.out, report_->out);
+
+    // The same command line in its other spellings.
+    WriteBytes(*folder_ / "-m.raw", Stereo(samples));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--raw=48000", "m.raw"}, {"m.raw", "--raw", "48000"},
+          {"--raw=48000", "--", "-m.raw"}}) {
+        const auto spelled = RunWavReport(arguments, *folder_);
+        EXPECT_EQ(spelled.status, 0) << spelled.err;
+        EXPECT_EQ(spelled.out, report_->out) << arguments.back();
+    }
 }
 
 TEST_F(WavReportTest, AFullStandardOutputIsStatus1WithOneMessage) {
@@ -241,14 +251,53 @@ TEST(WavReport, AHighPassTurnsASteadyLevelIntoARest) {
     EXPECT_NEAR(restStart + restLength, 1000.0, 0.1);
 }
 
-TEST(WavReport, ABadCommandLineIsStatus2) {
+struct BadCommandLine {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const BadCommandLine& line, std::ostream* out) {
+    for (const auto& argument : line.arguments) *out << "'" << argument << "' ";
+}
+
+class WavReportCommandLine : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(WavReportCommandLine, ABadOneIsStatus2WithOneLine) {
     ScratchFolder folder;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"a.wav", "b.wav"}, {"--raw", "a.raw"}, {"--raw", "0", "a.raw"}, {"--raw"},
-          {"--high-pass", "0", "a.wav"}, {"--high-pass", "a.wav"}}) {
-        const auto run = RunWavReport(arguments, folder);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "usage: wav_report [--raw RATE] [--high-pass HZ] FILE.wav|-\n");
+    const auto run = RunWavReport(GetParam().arguments, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, GetParam().message + "\n");
+}
+
+const std::string RawError = "wav_report: --raw needs a sample rate in Hz, a whole number from 1 to 10000000";
+const std::string HighPassError = "wav_report: --high-pass needs a corner frequency from 1 to 1000 Hz";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WavReportCommandLine,
+    ::testing::Values(BadCommandLine{{}, "wav_report: no FILE to measure (see wav_report --help)"},
+                      BadCommandLine{{"a.wav", "b.wav"}, "wav_report: one FILE at a time ('a.wav' and 'b.wav')"},
+                      BadCommandLine{{"--raw", "a.raw"}, RawError},
+                      BadCommandLine{{"--raw", "0", "a.raw"}, RawError},
+                      BadCommandLine{{"--raw=44100.5", "a.raw"}, RawError},
+                      BadCommandLine{{"--raw"}, RawError},
+                      BadCommandLine{{"--high-pass", "0", "a.wav"}, HighPassError},
+                      BadCommandLine{{"--high-pass", "a.wav"}, HighPassError},
+                      BadCommandLine{{"--high-pass=", "a.wav"}, HighPassError},
+                      BadCommandLine{{"--bogus", "a.wav"},
+                                     "wav_report: unknown option '--bogus' (see wav_report --help)"},
+                      BadCommandLine{{"-x", "a.wav"}, "wav_report: unknown option '-x' (see wav_report --help)"},
+                      BadCommandLine{{"--help=1"}, "wav_report: --help takes no value ('--help=1')"}));
+
+TEST(WavReport, HelpAndVersionGoToStandardOutputWithStatus0) {
+    ScratchFolder folder;
+    const std::string usage = "Usage: wav_report [OPTION]... FILE\n";
+    const std::string version = "wav_report (pcdemo) " PCDEMO_VERSION "\n";
+    for (const auto& [option, start] : {std::pair{"--help", usage}, {"-h", usage}, {"--version", version}}) {
+        const auto run = RunWavReport({option}, folder);
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
     }
 }
 

@@ -5,6 +5,24 @@
 # temporary folder); findings are kept in build/fuzz-dos/findings. Exits
 # non-zero on any finding.
 set -euo pipefail
+
+usage() {
+    printf 'run_fuzzer: %s\nusage: fuzz/dos_program/run_fuzzer.sh [SECONDS]\n' "$1" >&2
+    exit 2
+}
+case ${1:-} in
+    -h | --help)
+        echo "Usage: fuzz/dos_program/run_fuzzer.sh [SECONDS]"
+        echo "Build the DOS program fuzzer with clang and run it for SECONDS, a whole number"
+        echo "above 0 (default 20). New inputs go to WORK_CORPUS (default a temporary"
+        echo "folder); findings are kept in build/fuzz-dos/findings."
+        echo "Exit status: 0 no finding, 2 a bad command line, any other a finding or a"
+        echo "failed build."
+        exit 0
+        ;;
+esac
+[ $# -le 1 ] || usage "one argument at most, SECONDS"
+[[ ${1:-20} =~ ^[1-9][0-9]{0,8}$ ]] || usage "SECONDS must be a whole number above 0, not '$1'"
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}
 build=build/fuzz-dos
