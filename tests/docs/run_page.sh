@@ -10,8 +10,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$1" && pwd)
-build_dir=$2
-dos_dir=$3
+build_dir=$(realpath -m "$2")
+dos_dir=$(realpath -m "$3")
 page=$4
 
 scratch=$(mktemp -d)
@@ -52,14 +52,17 @@ check_index() {
     return $status
 }
 
-# The checkout as the page's reader has it: pcdemo/, with build/ holding the
-# real build's files and the DOS build as build/dos.
+# The checkout as the page's reader has it: pcdemo/, a copy of the source
+# tree (so that no command can write into it) without its git folder and
+# build folders, with build/ holding links to the real build's files and the
+# DOS build as build/dos.
 arrange_checkout() {
     local checkout=$1 entry
     mkdir -p "$checkout/build"
     shopt -s dotglob nullglob
     for entry in "$source_dir"/*; do
         case ${entry##*/} in build | .git) continue ;; esac
+        [ -e "$entry/CMakeCache.txt" ] && continue
         cp -R "$entry" "$checkout/"
     done
     for entry in "$build_dir"/*; do
