@@ -39,9 +39,13 @@ Word MemorySize();
 void SeedRandom(Word n);
 Word Random();
 
-// Points in user coordinates: x to the right, y upward from the bottom line.
+// Points in user coordinates: x to the right, 0 to 319; y upward, 0 (the
+// bottom line) to 199 (the top). The firmware's row is 199 - y.
 void Plot(Word x, Word y, Word colour);
 Word ReadDot(Word x, Word y);
 
-// A tone of frequency hertz (0 for silence) lasting duration delay units.
+// The speaker for duration delay units of 10 ms; frequency 0 is silence.
+// The timer divides its 1,193,182 Hz clock by the divisor 1331000 /
+// frequency (the quotient), so the pitch that sounds is 1193182 / divisor Hz,
+// about 0.897 x frequency: Tone(440, 100) sounds 1193182 / 3025 = 394.44 Hz.
 void Tone(Word frequency, Word duration);

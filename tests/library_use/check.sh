@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Builds tests/library_use as a project of its own against the checkout,
-# with GoogleTest, libpng, SDL2 and pkg-config made unfindable, and checks
-# what its program prints.
+# Builds the host program of docs/own-programs.md (mono/, with the checkout
+# beside it as pcdemo/) from the page's own blocks, with GoogleTest, libpng,
+# SDL2 and pkg-config made unfindable, and checks that it prints what the
+# page says it prints.
 set -euo pipefail
-source_dir=$1
+source_dir=$(cd "$1" && pwd)
+page=docs/own-programs.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-cmake -S "$source_dir/tests/library_use" -B "$scratch/build" -DPCDEMO_SOURCE="$source_dir" \
+# The page's blocks, as the documentation's test reads them.
+mkdir "$scratch/blocks"
+awk -v page="$page" -v blocks="$scratch/blocks" -f "$source_dir/tests/docs/page_script.awk" \
+    "$source_dir/$page" >/dev/null
+block() {  # the first block of this kind and key
+    local number
+    number=$(awk -F '\t' -v kind="$1" -v key="$2" '$2 == kind && $4 == key { print $1; exit }' \
+        "$scratch/blocks/index")
+    [ -n "$number" ] || { echo "$page has no $1 block for $2" >&2; exit 1; }
+    echo "$scratch/blocks/$number"
+}
+
+mkdir "$scratch/mono"
+cp "$(block file mono/mono.cpp)" "$scratch/mono/mono.cpp"
+cp "$(block file mono/CMakeLists.txt)" "$scratch/mono/CMakeLists.txt"
+ln -s "$source_dir" "$scratch/pcdemo"
+cd "$scratch"
+
+cmake -S mono -B mono/build \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON \
-    -Wno-dev >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log" >&2; exit 1; }
-cmake --build "$scratch/build" --parallel "$(nproc)" >"$scratch/build.log" 2>&1 ||
-    { cat "$scratch/build.log" >&2; exit 1; }
+    -Wno-dev >configure.log 2>&1 || { cat configure.log >&2; exit 1; }
+cmake --build mono/build --parallel "$(nproc)" >build.log 2>&1 || { cat build.log >&2; exit 1; }
 
-expected=$'mode 7, page 0, 80 columns, 256 KB\nclock after the tone: 500000 us'
-actual=$("$scratch/build/mono")
-if [ "$actual" != "$expected" ]; then
-    printf 'expected:\n%s\ngot:\n%s\n' "$expected" "$actual" >&2
-    exit 1
-fi
+mono/build/mono >printed.txt
+diff -u --label "$page" --label mono/build/mono "$(block output mono/build/mono)" printed.txt
