@@ -37,3 +37,9 @@ endforeach()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -Wl,--gc-sections -Wl,--build-id=none")
 
 set(PCDEMO_DOS ON CACHE BOOL "Build for DOS" FORCE)
+
+# Installed, this file lies beside the package config: a project configured
+# with it finds the DOS machine services there.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/pcdemoConfig.cmake AND NOT pcdemo_DIR)
+    set(pcdemo_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE PATH "The pcdemo package this DOS toolchain belongs to")
+endif()

@@ -9,15 +9,15 @@
 # The same rule serves this project's own build and, installed beside its
 # package config, any other project's (find_package(pcdemo)).
 
-# The linker script: beside this file when installed, else in the checkout.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/com.ld)
-    set(PCDEMO_COM_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com.ld)
-else()
-    get_filename_component(PCDEMO_COM_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../../platform/dos/com.ld ABSOLUTE)
-endif()
-
 function(add_com_program name)
     cmake_parse_arguments(PARSE_ARGV 1 COM "" "SIZE_BUDGET" "SOURCES;LIBRARIES")
+    # The linker script: beside this file when installed, else in the checkout.
+    set(rules ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    if(EXISTS ${rules}/com.ld)
+        set(PCDEMO_COM_LINKER_SCRIPT ${rules}/com.ld)
+    else()
+        get_filename_component(PCDEMO_COM_LINKER_SCRIPT ${rules}/../../platform/dos/com.ld ABSOLUTE)
+    endif()
     add_executable(${name} ${COM_SOURCES})
     target_link_libraries(${name} PRIVATE pcdemo::com_start ${COM_LIBRARIES} pcdemo::machine)
     set_target_properties(${name} PROPERTIES SUFFIX .COM LINK_DEPENDS ${PCDEMO_COM_LINKER_SCRIPT})
