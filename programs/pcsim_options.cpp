@@ -122,6 +122,7 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             const auto scale = text ? ParseNumber(*text, MaxScale) : std::nullopt;
             if (!scale || *scale < 1) return OptionError{"pcsim: --scale needs a whole number from 1 to 16"};
             options.screenScale = static_cast<int>(*scale);
+            options.scaleGiven = true;
         } else if (option == "--wav") {
             const auto path = value();
             if (!path || path->empty()) return OptionError{"pcsim: --wav needs a file name"};
