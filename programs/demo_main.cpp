@@ -1,9 +1,11 @@
 // build/demo: the demonstration on a simulated PC with its defaults
 // (colour adapter, 640 KB), delay units in real time, the display in a
 // window and the speaker played live when the host has them (and silently
-// without them). Exit status 1 when the report did not all reach standard
-// output, 128 + N when signal N ended the run, 130 when the window was
-// closed during the run.
+// without them). Standard error stays silent, except for the one line that
+// says how to end a run whose window stays up after it: the window would
+// otherwise look frozen. Exit status 1 when the report did not all reach
+// standard output, 128 + N when signal N ended the run, 130 when the window
+// was closed during the run.
 #include <memory>
 #include <string>
 
@@ -37,18 +39,19 @@ int main() {
     }
     std::string noWindow;
     const std::string title = tools::WindowTitle("demo", "the demonstration", config.adapter);
-    std::unique_ptr<tools::LiveWindow> window = tools::LiveWindow::open(pc, title, DefaultScale, noWindow);
+    std::unique_ptr<tools::LiveWindow> window =
+        tools::LiveWindow::open(pc, title, DefaultScale, tools::LiveWindow::Scaling::AtMost, noWindow);
     try {
         sim::CurrentPc installed(pc);
         RunDemonstration();
     } catch (const sim::RunStopped& stopped) {
         return stopped.status;
     }
-    if (window) window->showEndOfRun();
+    if (window && !window->showEndOfRun(noWindow)) window.reset();
     if (live) live->finish(pc.clock().now());
     const int status = host::CloseStandardOutput("demo", console.firstError()) ? 0 : 1;
     if (window) {
-        if (const auto stopped = window->waitUntilDismissed()) return *stopped;
+        if (const auto stopped = window->waitUntilDismissed("demo")) return *stopped;
     }
     return status;
 }

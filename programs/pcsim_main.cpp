@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
     if (options.window && realTime) {
         std::string reason;
         const std::string title = tools::WindowTitle("pcsim", WhatRuns(options), options.machine.adapter);
-        window = tools::LiveWindow::open(pc, title, options.screenScale, reason);
+        const auto scaling =
+            options.scaleGiven ? tools::LiveWindow::Scaling::AsGiven : tools::LiveWindow::Scaling::AtMost;
+        window = tools::LiveWindow::open(pc, title, options.screenScale, scaling, reason);
         if (!window) std::cerr << "pcsim: no window (" << reason << ")\n";
     }
     outputs.startTrace(pc);
@@ -103,14 +105,17 @@ int main(int argc, char** argv) {
         std::cerr << "pcsim: " << *options.programPath << " " << programEnd->problem << '\n';
         return programEnd->status;  // so is every output of a program that went wrong
     }
-    if (window) window->showEndOfRun();
+    if (std::string reason; window && !window->showEndOfRun(reason)) {
+        std::cerr << "pcsim: no window (" << reason << ")\n";
+        window.reset();
+    }
     if (live) live->finish(pc.clock().now());
 
     const bool written = outputs.finish(pc, options.screenScale);
     if (auto stopped = sim::StopRequested()) return *stopped;
     const bool reported = host::CloseStandardOutput("pcsim", console.firstError());
     if (window) {
-        if (const auto stopped = window->waitUntilDismissed()) return *stopped;
+        if (const auto stopped = window->waitUntilDismissed("pcsim")) return *stopped;
     }
     if (!written || !reported) return pcsim::WriteFailed;
     return programEnd ? programEnd->status : 0;

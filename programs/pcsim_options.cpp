@@ -81,6 +81,7 @@ bool SetScale(Options& options, const std::string& value) {
     const auto scale = ParseNumber(value, MaxScale);
     if (!scale || *scale < 1) return false;
     options.screenScale = static_cast<int>(*scale);
+    options.scaleGiven = true;
     return true;
 }
 
@@ -180,7 +181,8 @@ const char* UsageText() {
            "                           FILE\n"
            "  --screen=FILE.png        write a picture of the display as the run ends\n"
            "  --scale=N                enlarge the picture and the window N times, 1 to 16\n"
-           "                           (default 2)\n"
+           "                           (default 2; the window takes less where 2 would not\n"
+           "                           fit the screen)\n"
            "  --wav=FILE.wav           write the speaker's sound (48 kHz, 16-bit mono)\n"
            "  --no-sound               do not play the speaker live\n"
            "  --no-window              do not show the display in a window\n"

@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::string> tracePath;
     std::optional<std::string> screenPath;  // PNG of the display at the end
     int screenScale = 2;
+    bool scaleGiven = false;  // --scale given: the window takes it even if it runs off the screen
     std::optional<std::string> wavPath;  // the speaker, as a WAV file
     bool sound = true;                   // play the speaker live (real time only)
     bool window = true;                  // show the display in a window (real time only)

@@ -290,7 +290,7 @@ class PcsimSignals : public ::testing::TestWithParam<int> {};
 TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
     ScratchFolder folder;
     const ProgramRun run =
-        RunPcsim({"--no-sound", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav"}, folder,
+        RunPcsim({"--no-sound", "--no-window", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav"}, folder,
                  RunSettings{.signalOnFirstOutput = GetParam()});
     EXPECT_FALSE(run.signalled);
     EXPECT_EQ(run.status, 128 + GetParam());

@@ -1,9 +1,11 @@
-// The window of the display on a real X server (Xvfb, one per test):
-// real-time runs of pcsim, so each takes the 13 s of the melody or less;
-// CTest runs them side by side. The live sound goes to SDL's dummy device.
+// The window of the display on a real X server (Xvfb, one per test, with a
+// 1024 x 768 screen), and real-time runs with no display at all: each takes
+// the 13 s of the melody or less; CTest runs them side by side. The runs
+// on Xvfb play no sound (--no-sound), so they need no sound card.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -17,13 +19,15 @@ using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::FileBytes;
 using testing_support::ScratchFolder;
+using testing_support::WindowPlace;
 using testing_support::XClient;
 using testing_support::XvfbServer;
 
 constexpr auto WindowAppears = 10s;
-constexpr auto RunEnds = 40s;  // the 13 s melody, with room for a loaded machine
+constexpr auto RunEnds = 60s;  // the 13 s melody, with room for a loaded machine
 const std::string ColourTitle = "pcsim: the demonstration on a colour adapter";
 const std::string MonochromeTitle = "pcsim: the demonstration on a monochrome adapter";
+const std::string EndOfRunLine = "pcsim: the run has ended; close the window or press a key in it to exit\n";
 
 // The report of a --fast run, which the real-time runs must print too.
 std::string FastReport(const ScratchFolder& scratch, const std::vector<std::string>& options) {
@@ -36,9 +40,9 @@ std::string FastReport(const ScratchFolder& scratch, const std::vector<std::stri
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-bool WaitFor(const std::string& path, std::chrono::milliseconds timeout) {
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto limit = std::chrono::steady_clock::now() + timeout;
-    while (!Exists(path)) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() >= limit) return false;
         std::this_thread::sleep_for(20ms);
     }
@@ -61,14 +65,18 @@ bool IsBlank(const tools::Picture& picture) {
 
 class WindowTest : public ::testing::Test {
 protected:
+    // The test's own X server is the display, whatever the session has.
     ChildProcess::Environment onDisplay() const {
-        return {{"DISPLAY", server_.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_AUDIODRIVER", "dummy"}};
+        return {{"DISPLAY", server_.display()}, {"WAYLAND_DISPLAY", std::nullopt}};
     }
     std::unique_ptr<ChildProcess> startPcsim(const std::vector<std::string>& options,
                                              const ChildProcess::Environment& environment) {
-        std::vector<std::string> command{PCSIM_PATH};
+        std::vector<std::string> command{PCSIM_PATH, "--no-sound"};
         command.insert(command.end(), options.begin(), options.end());
         return std::make_unique<ChildProcess>(command, environment, scratch_ / "run.out", scratch_ / "run.err");
+    }
+    bool endOfRunSaid() {
+        return WaitUntil([&] { return FileBytes(scratch_ / "run.err") == EndOfRunLine; }, RunEnds);
     }
 
     ScratchFolder scratch_;
@@ -105,7 +113,7 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
         duringTheRun = client_.pixels(*window);
     }
     EXPECT_FALSE(Exists(scratch_ / "screen.png"));
-    ASSERT_TRUE(WaitFor(scratch_ / "screen.png", RunEnds)) << "the run did not end";
+    ASSERT_TRUE(WaitUntil([&] { return Exists(scratch_ / "screen.png"); }, RunEnds)) << "the run did not end";
     const tools::Picture png = tools::ReadPng(scratch_ / "screen.png");
     ASSERT_GT(png.width, 0);
     EXPECT_EQ(DifferingPixels(duringTheRun, png), 0u);
@@ -119,18 +127,53 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(differing, 0u);
+    ASSERT_TRUE(endOfRunSaid()) << FileBytes(scratch_ / "run.err");
     EXPECT_TRUE(pcsim->running()) << "the window must wait for a key after the run";
 
     client_.pressKey(*shown);
     EXPECT_EQ(pcsim->wait(5s), 0);
     EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
-    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), EndOfRunLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, WindowPicture,
                          ::testing::Values(WindowCase{{}, ColourTitle},
                                            WindowCase{{"--display", "mono", "--scale", "1"}, MonochromeTitle}),
                          [](const auto& info) { return info.index == 0 ? "Colour" : "MonochromeScale1"; });
+
+struct PlaceCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::string title;
+    WindowPlace place;
+};
+
+void PrintTo(const PlaceCase& placeCase, std::ostream* out) { *out << placeCase.name; }
+
+class WindowPlacement : public WindowTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+// The window opens at its size, centred on the 1024 x 768 screen: at the
+// default scale 2 when it fits (the colour adapter's 640 x 400), else at
+// the largest scale that fits (the monochrome adapter's 1280 x 800 at 2
+// becomes 640 x 400 at 1); a scale given is taken as it is, and a window
+// larger than the screen keeps its corner on it.
+TEST_P(WindowPlacement, OpensAtItsSizeCentredOnTheScreen) {
+    auto pcsim = startPcsim(GetParam().options, onDisplay());
+    const auto window = client_.findWindow(GetParam().title, WindowAppears);
+    ASSERT_TRUE(window) << "no window titled '" << GetParam().title << "'";
+    const WindowPlace place = client_.place(*window);
+    EXPECT_EQ(place, GetParam().place) << place.width << "x" << place.height << "+" << place.x << "+" << place.y;
+    client_.close(*window);
+    EXPECT_EQ(pcsim->wait(5s), 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen1024x768, WindowPlacement,
+    ::testing::Values(PlaceCase{"ColourAtScale2", {}, ColourTitle, {192, 184, 640, 400}},
+                      PlaceCase{"MonochromeAtScale1", {"--display", "mono"}, MonochromeTitle, {192, 184, 640, 400}},
+                      PlaceCase{"MonochromeAtTheScaleGiven", {"--display", "mono", "--scale", "2"}, MonochromeTitle,
+                                {0, 0, 1280, 800}}),
+    [](const auto& info) { return info.param.name; });
 
 // Closing the window during the run ends it with 130 and leaves no file
 // half-written: the picture and the sound are absent, no temporary remains.
@@ -152,7 +195,7 @@ TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndNoFiles) {
 
 TEST_F(WindowTest, NoWindowRunsTheWholeRunWithoutOne) {
     const std::string report = FastReport(scratch_, {});
-    auto pcsim = startPcsim({"--no-window", "--no-sound"}, onDisplay());
+    auto pcsim = startPcsim({"--no-window"}, onDisplay());
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(client_.anyWindowShown());
     EXPECT_EQ(pcsim->wait(RunEnds), 0);
@@ -174,34 +217,53 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     EXPECT_FALSE(client_.anyWindowShown());
 }
 
-// With no display the run goes on: pcsim says so in one line, build/demo
-// says nothing; both print the whole report and end with 0. A pcsim whose
+struct NoDisplayCase {
+    std::string name;
+    std::string program;
+    bool alone;         // a copy of the program in a folder without the live module
+    std::string said;   // standard error, as a regular expression
+};
+
+void PrintTo(const NoDisplayCase& noDisplayCase, std::ostream* out) { *out << noDisplayCase.name; }
+
+class WindowWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// With no display the run goes on to its end and the program ends with 0,
+// as over SSH, in a container or on a CI machine: pcsim says so in one
+// line, build/demo says nothing; both print the whole report. The display's
+// variables are all gone (and SDL's own: the user asks for no driver), and
+// so is XDG_RUNTIME_DIR, where a Wayland session would otherwise be found.
+// Whether there is a sound card is the machine's business. A pcsim whose
 // folder holds no live module (a copy of it elsewhere) says that it has
-// neither sound nor window, and why, and runs too.
-TEST(WindowWithoutDisplay, TheRunGoesOnAndOnlyPcsimSaysSo) {
+// neither sound nor window, and why.
+TEST_P(WindowWithoutDisplay, TheRunEndsWithStatus0AndOnlyPcsimSaysWhy) {
     ScratchFolder scratch;
     const std::string report = FastReport(scratch, {});
-    const ChildProcess::Environment noDisplay{{"DISPLAY", std::nullopt},
-                                              {"WAYLAND_DISPLAY", std::nullopt},
-                                              {"SDL_VIDEODRIVER", "x11"},
-                                              {"SDL_AUDIODRIVER", "dummy"}};
-    const std::string alone = scratch / "pcsim";
-    std::filesystem::copy_file(PCSIM_PATH, alone);
-    ChildProcess pcsim({PCSIM_PATH, "--no-sound"}, noDisplay, scratch / "pcsim.out", scratch / "pcsim.err");
-    ChildProcess demo({DEMO_PATH}, noDisplay, scratch / "demo.out", scratch / "demo.err");
-    ChildProcess noModule({alone}, {{"DISPLAY", ":0"}}, scratch / "alone.out", scratch / "alone.err");
-    EXPECT_EQ(pcsim.wait(RunEnds), 0);
-    EXPECT_EQ(demo.wait(RunEnds), 0);
-    EXPECT_EQ(noModule.wait(RunEnds), 0);
-    const std::string said = FileBytes(scratch / "pcsim.err");
-    EXPECT_TRUE(std::regex_match(said, std::regex("pcsim: no window \\([^\n]+\\)\n"))) << said;
-    EXPECT_EQ(FileBytes(scratch / "pcsim.out"), report);
-    EXPECT_EQ(FileBytes(scratch / "demo.err"), "");
-    EXPECT_EQ(FileBytes(scratch / "demo.out"), report);
-    const std::string missing = scratch / "pcdemo_live.so" + ": cannot open shared object file: No such file or directory";
-    EXPECT_EQ(FileBytes(scratch / "alone.err"),
-              "pcsim: no sound (" + missing + ")\npcsim: no window (" + missing + ")\n");
-    EXPECT_EQ(FileBytes(scratch / "alone.out"), report);
+    std::string program = GetParam().program;
+    if (GetParam().alone) {
+        std::filesystem::copy_file(program, scratch / "alone");
+        program = scratch / "alone";
+    }
+    const ChildProcess::Environment noDisplay{{"DISPLAY", std::nullopt},         {"WAYLAND_DISPLAY", std::nullopt},
+                                              {"XDG_RUNTIME_DIR", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt},
+                                              {"SDL_AUDIODRIVER", std::nullopt}};
+    ChildProcess run({program}, noDisplay, scratch / "run.out", scratch / "run.err");
+    EXPECT_EQ(run.wait(RunEnds), 0);
+    const std::string said = FileBytes(scratch / "run.err");
+    EXPECT_TRUE(std::regex_match(said, std::regex(GetParam().said))) << said;
+    EXPECT_EQ(FileBytes(scratch / "run.out"), report);
 }
+
+const std::string NoModule = R"([^\n]*/pcdemo_live\.so: cannot open shared object file: No such file or directory)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WindowWithoutDisplay,
+    ::testing::Values(NoDisplayCase{"Demo", DEMO_PATH, false, ""},
+                      NoDisplayCase{"Pcsim", PCSIM_PATH, false,
+                                    R"((pcsim: no sound \([^\n]+\)\n)?pcsim: no window \(no display: [^\n]+\)\n)"},
+                      NoDisplayCase{"PcsimWithoutItsModule", PCSIM_PATH, true,
+                                    R"(pcsim: no sound \()" + NoModule + R"(\)\npcsim: no window \()" + NoModule +
+                                        R"(\)\n)"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -31,6 +31,7 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 XvfbServer::XvfbServer() {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+    const std::string screen = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -39,7 +40,7 @@ XvfbServer::XvfbServer() {
         ::dup2(quiet, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
         const std::string fd = std::to_string(pipeEnds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -104,6 +105,16 @@ std::optional<unsigned long> XClient::findWindow(const std::string& title, std::
 }
 
 bool XClient::anyWindowShown() { return !ShownTopLevelWindows(AsDisplay(display_)).empty(); }
+
+WindowPlace XClient::place(unsigned long window) {
+    Display* display = AsDisplay(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) throw std::runtime_error("the window has gone");
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
 
 tools::Picture XClient::pixels(unsigned long window) {
     Display* display = AsDisplay(display_);

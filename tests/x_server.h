@@ -1,7 +1,7 @@
 // A real X server of the test's own (Xvfb, on a display number it picks
-// itself), and what a test does to the windows on it: find one by its
-// title, read its pixels, press a key in it, close it as a window manager
-// would.
+// itself) with the screen of a small laptop, and what a test does to the
+// windows on it: find one by its title, read its place and its pixels,
+// press a key in it, close it as a window manager would.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,9 @@ namespace testing_support {
 
 class XvfbServer {
 public:
+    static constexpr int ScreenWidth = 1024;
+    static constexpr int ScreenHeight = 768;
+
     XvfbServer();   // returns once the server accepts clients
     ~XvfbServer();  // stops it
     XvfbServer(const XvfbServer&) = delete;
@@ -28,6 +31,15 @@ private:
     std::string display_;
 };
 
+// A window's place on the screen: its top left corner and its size.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+
 class XClient {
 public:
     explicit XClient(const std::string& display);
@@ -38,6 +50,7 @@ public:
     // A shown top-level window whose title is title, as soon as there is one.
     std::optional<unsigned long> findWindow(const std::string& title, std::chrono::milliseconds timeout);
     bool anyWindowShown();
+    WindowPlace place(unsigned long window);
     tools::Picture pixels(unsigned long window);
     void pressKey(unsigned long window);
     void close(unsigned long window);

@@ -29,20 +29,25 @@ struct LiveInterface {
     void (*start_sound)(LiveModuleSound* device);
     void (*close_sound)(LiveModuleSound* device);
 
-    // A window, hidden until its first picture, presenting at most
-    // refresh_hz pictures a second; or null with the reason.
+    // A window of the display on a screen a person can see, made with the
+    // first picture; or null with the reason. The size of the screen's
+    // usable part (without panels and docks) goes to usable_width and
+    // usable_height. Shows at most refresh_hz pictures a second.
     LiveModuleWindow* (*open_window)(const char* title, int refresh_hz, LiveClosedFunction closed, void* context,
-                               char* reason, size_t reason_size);
+                                     int* usable_width, int* usable_height, char* reason, size_t reason_size);
     // Copies the picture (RGB, 3 bytes a pixel, row by row from the top
-    // left); the window takes its size.
-    void (*show_picture)(LiveModuleWindow* window, const uint8_t* rgb, int width, int height);
+    // left); the window takes its size, centred on the usable screen. The
+    // first call returns once the window is made. Returns 1 while there is
+    // a window, 0 with the reason when it could not be made.
+    int (*show_picture)(LiveModuleWindow* window, const uint8_t* rgb, int width, int height, char* reason,
+                        size_t reason_size);
     // Waits up to timeout_ms for the window to be dismissed: closed, or a key
     // pressed since the first call. Returns 1 once it has been.
     int (*wait_dismissed)(LiveModuleWindow* window, int timeout_ms);
     void (*close_window)(LiveModuleWindow* window);
 };
 
-enum { LiveInterfaceVersion = 1 };
+enum { LiveInterfaceVersion = 2 };
 
 // The module's one exported symbol.
 const LiveInterface* pcdemo_live_interface(void);

@@ -4,10 +4,11 @@
 // or a unit is. The display is taken only when it has changed.
 #include "outputs/live/live_window.h"
 
+#include <algorithm>
+#include <iostream>
 #include <vector>
 
 #include "outputs/live/live_module.h"
-#include "outputs/picture/screen_picture.h"
 #include "platform/sim/run_stop.h"
 
 namespace tools {
@@ -31,6 +32,12 @@ std::vector<uint8_t> RgbBytes(const Picture& picture) {
 
 constexpr int DismissalPollMs = 50;
 
+// The largest scale at which a picture of width x height pixels at scale 1
+// fits the usable screen; at least 1.
+int FittingScale(int width, int height, int usableWidth, int usableHeight) {
+    return std::max(1, std::min(usableWidth / width, usableHeight / height));
+}
+
 bool SameDisplay(const sim::VideoAdapter& a, const sim::VideoAdapter& b) {
     return a.mode() == b.mode() && a.activePage() == b.activePage() && a.memory() == b.memory();
 }
@@ -38,13 +45,14 @@ bool SameDisplay(const sim::VideoAdapter& a, const sim::VideoAdapter& b) {
 }  // namespace
 
 std::unique_ptr<LiveWindow> LiveWindow::open(sim::SimulatedPc& pc, const std::string& title, int scale,
-                                             std::string& reason) {
+                                             Scaling scaling, std::string& reason) {
     const LiveInterface* module = LoadLiveModule(reason);
     if (!module) return nullptr;
-    std::unique_ptr<LiveWindow> live(new LiveWindow(pc, scale, *module));
+    std::unique_ptr<LiveWindow> live(new LiveWindow(pc, scale, scaling, *module));
     char failure[256] = "";
     live->window_ = module->open_window(title.c_str(), RefreshRate(pc.config().adapter), &LiveWindow::closed,
-                                        live.get(), failure, sizeof failure);
+                                        live.get(), &live->usableWidth_, &live->usableHeight_, failure,
+                                        sizeof failure);
     if (!live->window_) {
         reason = failure;
         return nullptr;
@@ -86,20 +94,52 @@ void LiveWindow::convertPictures() {
         if (quit_) return;
         const sim::VideoAdapter video = *pending_;
         pending_.reset();
-        lock.unlock();
-        const Picture picture = Enlarge(CaptureScreen(video), scale_);
-        const std::vector<uint8_t> rgb = RgbBytes(picture);
-        module_.show_picture(window_, rgb.data(), picture.width, picture.height);
-        lock.lock();
+        if (!failure_) {  // else there is no window to show it in
+            converting_ = true;
+            lock.unlock();
+            std::optional<std::string> failure = show(video);
+            lock.lock();
+            converting_ = false;
+            failure_ = std::move(failure);
+        }
+        wake_.notify_all();  // for showEndOfRun
     }
 }
 
-void LiveWindow::showEndOfRun() {
-    runEnded_ = true;
-    takeIfChanged();
+Picture LiveWindow::windowPicture(const sim::VideoAdapter& video) const {
+    const Picture screen = CaptureScreen(video);
+    const Picture picture = Enlarge(screen, scale_);
+    if (scaling_ == Scaling::AsGiven) return picture;
+    const int fitting = FittingScale(picture.width / scale_, picture.height / scale_, usableWidth_, usableHeight_);
+    return fitting < scale_ ? Enlarge(screen, fitting) : picture;
 }
 
-std::optional<int> LiveWindow::waitUntilDismissed() {
+// The reason when the window could not be made.
+std::optional<std::string> LiveWindow::show(const sim::VideoAdapter& video) {
+    const Picture picture = windowPicture(video);
+    const std::vector<uint8_t> rgb = RgbBytes(picture);
+    char failure[256] = "";
+    if (module_.show_picture(window_, rgb.data(), picture.width, picture.height, failure, sizeof failure)) {
+        return std::nullopt;
+    }
+    return failure;
+}
+
+bool LiveWindow::showEndOfRun(std::string& reason) {
+    runEnded_ = true;
+    takeIfChanged();
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return !pending_ && !converting_; });
+    if (!failure_) return true;
+    reason = *failure_;
+    return false;
+}
+
+// Keys dismiss the window from the first wait on: the line comes after
+// it, so that any key pressed once the line is there counts.
+std::optional<int> LiveWindow::waitUntilDismissed(const std::string& program) {
+    if (module_.wait_dismissed(window_, 0)) return std::nullopt;
+    std::cerr << program << ": the run has ended; close the window or press a key in it to exit" << std::endl;
     while (!module_.wait_dismissed(window_, DismissalPollMs)) {
         if (const auto status = sim::StopRequested()) return status;
     }

@@ -1,7 +1,7 @@
 // The simulated display in a window while the program runs: the same
-// pixels as the screen picture, at the same scale, taken as each wait of
-// the run begins and shown by the live module at the adapter's refresh
-// rate or less.
+// pixels as the screen picture, at the same scale or a smaller one that
+// fits the screen, taken as each wait of the run begins and shown by the
+// live module at the adapter's refresh rate or less.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "outputs/live/live_interface.h"
+#include "outputs/picture/screen_picture.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace tools {
@@ -23,40 +24,55 @@ public:
     // as for Ctrl-C: the user, not the program, ended it.
     static constexpr int ClosedStatus = 130;
 
-    // A window for pc's display (pc must outlive this), hidden until the
-    // run shows its first picture; nullptr and the reason when there is no
-    // window to be had. Prints nothing.
+    // How the window takes its scale: as given, or the given one unless the
+    // window would then not fit the usable screen, and then the largest
+    // that fits.
+    enum class Scaling { AsGiven, AtMost };
+
+    // A window for pc's display (pc must outlive this), made with the run's
+    // first picture; nullptr and the reason when there is no window to be
+    // had (no display a person can see). Prints nothing.
     static std::unique_ptr<LiveWindow> open(sim::SimulatedPc& pc, const std::string& title, int scale,
-                                            std::string& reason);
+                                            Scaling scaling, std::string& reason);
     ~LiveWindow();
     LiveWindow(const LiveWindow&) = delete;
     LiveWindow& operator=(const LiveWindow&) = delete;
 
     // The run has ended: its last picture stays up, and closing the window
-    // no longer stops anything.
-    void showEndOfRun();
-    // Waits until the user closes the window or presses a key. Returns the
-    // status of a stop requested meanwhile (a signal), if any.
-    std::optional<int> waitUntilDismissed();
+    // no longer stops anything. False, with the reason, when the window
+    // could not be made after all.
+    bool showEndOfRun(std::string& reason);
+    // Says on standard error, in one line from program, how to end it, and
+    // waits until the user closes the window or presses a key in it.
+    // Returns the status of a stop requested meanwhile (a signal), if any.
+    std::optional<int> waitUntilDismissed(const std::string& program);
 
 private:
-    LiveWindow(sim::SimulatedPc& pc, int scale, const LiveInterface& module) : pc_(pc), scale_(scale), module_(module) {}
+    LiveWindow(sim::SimulatedPc& pc, int scale, Scaling scaling, const LiveInterface& module)
+        : pc_(pc), scale_(scale), scaling_(scaling), module_(module) {}
     void takeIfChanged();
     void convertPictures();
+    Picture windowPicture(const sim::VideoAdapter& video) const;
+    std::optional<std::string> show(const sim::VideoAdapter& video);
     static void closed(void* self);
 
     sim::SimulatedPc& pc_;
     const int scale_;
+    const Scaling scaling_;
     const LiveInterface& module_;
     LiveModuleWindow* window_ = nullptr;
+    int usableWidth_ = 0;
+    int usableHeight_ = 0;
     std::atomic<bool> runEnded_{false};
     std::optional<sim::VideoAdapter> taken_;  // the display as last taken, on the run's thread
 
     // The run's thread hands copies of the display to a thread that turns
     // them into pictures, so that the run never waits for that.
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;  // a display to convert, or one converted
     std::optional<sim::VideoAdapter> pending_;
+    bool converting_ = false;
+    std::optional<std::string> failure_;  // why the window could not be made
     bool quit_ = false;
     std::thread converter_;
 };

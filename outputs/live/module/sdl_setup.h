@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace live {
@@ -14,6 +15,13 @@ namespace live {
 // keeps some of its X11 and D-Bus memory), and the program ends soon after
 // its window and its sound anyway.
 std::string StartSdl(uint32_t flags);
+
+// With no real device SDL falls back on drivers that reach nobody: video
+// "offscreen" and "dummy", sound "dummy" and "disk". Such a driver counts
+// only when the user names it in SDL's own variable (variable is
+// SDL_VIDEODRIVER or SDL_AUDIODRIVER, a list separated by commas). True
+// when driver is one of standIns and the user did not name it.
+bool IsUnaskedStandIn(const char* driver, std::initializer_list<const char*> standIns, const char* variable);
 
 // SDL's last error, never empty.
 std::string SdlFailure();

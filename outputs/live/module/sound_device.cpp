@@ -1,7 +1,10 @@
 // SDL converts from the program's 16-bit mono to whatever the device takes.
+// A driver that plays to nobody is no device, unless the user asked for it.
 #include "sound_device.h"
 
 #include <SDL.h>
+
+#include <string>
 
 #include "quiet_standard_error.h"
 #include "sdl_setup.h"
@@ -16,6 +19,15 @@ namespace live {
 
 namespace {
 
+// The reason there is no sound device to be had, or "".
+std::string StartAudio() {
+    if (std::string failure = StartSdl(SDL_INIT_AUDIO); !failure.empty()) return failure;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!IsUnaskedStandIn(driver, {"dummy", "disk"}, SDL_HINT_AUDIODRIVER)) return "";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return std::string("no sound device: SDL offers only its \"") + driver + "\" audio driver";
+}
+
 void Callback(void* userdata, Uint8* stream, int bytes) {
     auto* device = static_cast<LiveModuleSound*>(userdata);
     device->render(device->context, reinterpret_cast<int16_t*>(stream), bytes / 2);
@@ -26,7 +38,7 @@ void Callback(void* userdata, Uint8* stream, int bytes) {
 LiveModuleSound* OpenSound(int sampleRate, int bufferSamples, LiveRenderFunction render, void* context,
                            char* reason, size_t reasonSize) {
     QuietStandardError quiet;
-    if (const std::string failure = StartSdl(SDL_INIT_AUDIO); !failure.empty()) {
+    if (const std::string failure = StartAudio(); !failure.empty()) {
         CopyReason(failure, reason, reasonSize);
         return nullptr;
     }

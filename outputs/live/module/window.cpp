@@ -1,11 +1,14 @@
 // Every SDL call of the window happens on its thread: SDL wants video used
 // from one thread, and this one never waits for the simulation. A picture
 // is presented as soon as it comes, but never sooner than one refresh
-// period after the last, and then the newest one that came.
+// period after the last, and then the newest one that came. The window is
+// made with the first picture, at that picture's size, so that the window
+// system places it by the size it keeps.
 #include "window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -38,7 +41,9 @@ struct LiveModuleWindow {
     bool quit = false;
     // From the window's thread.
     bool started = false;
-    std::string failure;
+    SDL_Rect usable{};
+    bool made = false;
+    std::string failure;  // why there is no window, at the start or at the first picture
     bool dismissed = false;
 
     std::thread thread;
@@ -50,6 +55,13 @@ namespace {
 
 constexpr auto EventPollPeriod = std::chrono::milliseconds(10);
 
+// Centred on the usable screen; a window larger than that keeps its top
+// left corner, and so its title bar, on it.
+SDL_Rect Centred(const SDL_Rect& usable, int width, int height) {
+    return {usable.x + std::max(0, (usable.w - width) / 2), usable.y + std::max(0, (usable.h - height) / 2), width,
+            height};
+}
+
 class WindowThread {
 public:
     explicit WindowThread(LiveModuleWindow& shared) : shared_(shared) {}
@@ -60,29 +72,68 @@ public:
             handleEvents();
             if (!presentAndWait()) break;
         }
-        SDL_DestroyWindow(window_);
+        if (window_) SDL_DestroyWindow(window_);
     }
 
 private:
-    // Tells the program whether the window could be made.
+    // Tells the program whether there is a screen to show the window on.
     bool start() {
-        const std::string failure = makeWindow();
+        const std::string failure = startVideo();
         {
             std::lock_guard lock(shared_.mutex);
             shared_.started = true;
             shared_.failure = failure;
+            shared_.usable = usable_;
         }
         shared_.changed.notify_all();
         return failure.empty();
     }
 
-    // The reason, or an empty string once the window exists.
-    std::string makeWindow() {
+    // The reason, or an empty string when a person can see a window.
+    std::string startVideo() {
         QuietStandardError quiet;
         if (std::string failure = StartSdl(SDL_INIT_VIDEO); !failure.empty()) return failure;
-        window_ = SDL_CreateWindow(shared_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 200,
-                                   SDL_WINDOW_HIDDEN);
-        return window_ ? "" : SdlFailure();
+        const char* current = SDL_GetCurrentVideoDriver();
+        const std::string driver = current ? current : "";
+        std::string failure;
+        if (IsUnaskedStandIn(driver.c_str(), {"offscreen", "dummy"}, SDL_HINT_VIDEODRIVER)) {
+            failure = "no display: SDL offers only its \"" + driver + "\" video driver";
+        } else if (SDL_GetNumVideoDisplays() < 1) {
+            failure = "no display: SDL's \"" + driver + "\" video driver finds none";
+        } else if (SDL_GetDisplayUsableBounds(0, &usable_) != 0) {
+            failure = "no display: " + SdlFailure();
+        }
+        if (!failure.empty()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return failure;
+    }
+
+    // Standard error stays the program's here: the run goes on meanwhile,
+    // and SDL has already found its display.
+    bool makeWindow() {
+        const SDL_Rect place = Centred(usable_, width_, height_);
+        window_ = SDL_CreateWindow(shared_.title.c_str(), place.x, place.y, place.w, place.h, 0);
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.made = window_ != nullptr;
+            if (!window_) {
+                shared_.failure = SdlFailure();
+                shared_.dismissed = true;  // nothing to wait for
+            }
+        }
+        shared_.changed.notify_all();
+        return window_ != nullptr;
+    }
+
+    // A picture of another size (a program that changes the mode): the
+    // window takes it, centred again.
+    void fitPicture() {
+        int shownWidth = 0;
+        int shownHeight = 0;
+        SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+        if (shownWidth == width_ && shownHeight == height_) return;
+        const SDL_Rect place = Centred(usable_, width_, height_);
+        SDL_SetWindowSize(window_, place.w, place.h);
+        SDL_SetWindowPosition(window_, place.x, place.y);
     }
 
     void handleEvents() {
@@ -114,7 +165,8 @@ private:
         }
     }
 
-    // Returns false when the program closes the window.
+    // Returns false when the program closes the window, or when it could
+    // not be made.
     bool presentAndWait() {
         std::unique_lock lock(shared_.mutex);
         const auto now = Clock::now();
@@ -127,7 +179,7 @@ private:
             redraw_ = true;
         }
         lock.unlock();
-        if (redraw_ && width_ > 0) draw();
+        if (redraw_ && width_ > 0 && !draw()) return false;
         redraw_ = false;
         lock.lock();
         auto wake = Clock::now() + EventPollPeriod;
@@ -136,23 +188,23 @@ private:
         return !shared_.quit;
     }
 
-    void draw() {
-        int shownWidth = 0;
-        int shownHeight = 0;
-        SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
-        if (shownWidth != width_ || shownHeight != height_) SDL_SetWindowSize(window_, width_, height_);
-        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
+    // False when the window could not be made.
+    bool draw() {
+        if (!window_ && !makeWindow()) return false;
+        fitPicture();
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface) return;
+        if (!surface) return true;
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         const int across = std::min(surface->w, width_);
         const int down = std::min(surface->h, height_);
         SDL_ConvertPixels(across, down, SDL_PIXELFORMAT_RGB24, picture_.data(), width_ * 3,
                           surface->format->format, surface->pixels, surface->pitch);
         SDL_UpdateWindowSurface(window_);
+        return true;
     }
 
     LiveModuleWindow& shared_;
+    SDL_Rect usable_{};
     SDL_Window* window_ = nullptr;
     std::vector<uint8_t> picture_;
     int width_ = 0;
@@ -164,14 +216,18 @@ private:
 
 }  // namespace
 
-LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunction closed, void* context, char* reason,
-                       size_t reasonSize) {
+LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunction closed, void* context,
+                             int* usableWidth, int* usableHeight, char* reason, size_t reasonSize) {
     const Clock::duration period = std::chrono::seconds(1) / (refreshHz > 0 ? refreshHz : 60);
     auto* window = new LiveModuleWindow(title, period, closed, context);
     window->thread = std::thread([window] { WindowThread(*window).run(); });
     std::unique_lock lock(window->mutex);
     window->changed.wait(lock, [&] { return window->started; });
-    if (window->failure.empty()) return window;
+    if (window->failure.empty()) {
+        *usableWidth = window->usable.w;
+        *usableHeight = window->usable.h;
+        return window;
+    }
     CopyReason(window->failure, reason, reasonSize);
     lock.unlock();
     window->thread.join();
@@ -179,15 +235,18 @@ LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunctio
     return nullptr;
 }
 
-void ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int height) {
-    {
-        std::lock_guard lock(window->mutex);
-        window->picture.assign(rgb, rgb + static_cast<std::size_t>(width) * height * 3);
-        window->width = width;
-        window->height = height;
-        window->fresh = true;
-    }
+int ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int height, char* reason,
+                size_t reasonSize) {
+    std::unique_lock lock(window->mutex);
+    window->picture.assign(rgb, rgb + static_cast<std::size_t>(width) * height * 3);
+    window->width = width;
+    window->height = height;
+    window->fresh = true;
     window->changed.notify_all();
+    window->changed.wait(lock, [&] { return window->made || !window->failure.empty(); });
+    if (window->made) return 1;
+    CopyReason(window->failure, reason, reasonSize);
+    return 0;
 }
 
 int WaitDismissed(LiveModuleWindow* window, int timeoutMs) {

@@ -7,9 +7,10 @@
 
 namespace live {
 
-LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunction closed, void* context, char* reason,
-                       size_t reasonSize);
-void ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int height);
+LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunction closed, void* context,
+                             int* usableWidth, int* usableHeight, char* reason, size_t reasonSize);
+int ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int height, char* reason,
+                size_t reasonSize);
 int WaitDismissed(LiveModuleWindow* window, int timeoutMs);
 void CloseWindow(LiveModuleWindow* window);
 
