@@ -229,14 +229,14 @@ void PrintTo(const NoDisplayCase& noDisplayCase, std::ostream* out) { *out << no
 class WindowWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 // With no display the run goes on to its end and the program ends with 0,
-// as over SSH, in a container or on a CI machine: pcsim says so in one
-// line, build/demo says nothing; both print the whole report. The display's
+// as over SSH, in a container or on a CI machine: each program says so in
+// one line, and prints the whole report. The display's
 // variables are all gone (and SDL's own: the user asks for no driver), and
 // so is XDG_RUNTIME_DIR, where a Wayland session would otherwise be found.
 // Whether there is a sound card is the machine's business. A pcsim whose
 // folder holds no live module (a copy of it elsewhere) says that it has
 // neither sound nor window, and why.
-TEST_P(WindowWithoutDisplay, TheRunEndsWithStatus0AndOnlyPcsimSaysWhy) {
+TEST_P(WindowWithoutDisplay, TheRunEndsWithStatus0AndSaysWhyThereIsNoWindow) {
     ScratchFolder scratch;
     const std::string report = FastReport(scratch, {});
     std::string program = GetParam().program;
@@ -258,7 +258,8 @@ const std::string NoModule = R"([^\n]*/pcdemo_live\.so: cannot open shared objec
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WindowWithoutDisplay,
-    ::testing::Values(NoDisplayCase{"Demo", DEMO_PATH, false, ""},
+    ::testing::Values(NoDisplayCase{"Demo", DEMO_PATH, false,
+                                    R"((demo: no sound \([^\n]+\)\n)?demo: no window \(no display: [^\n]+\)\n)"},
                       NoDisplayCase{"Pcsim", PCSIM_PATH, false,
                                     R"((pcsim: no sound \([^\n]+\)\n)?pcsim: no window \(no display: [^\n]+\)\n)"},
                       NoDisplayCase{"PcsimWithoutItsModule", PCSIM_PATH, true,

@@ -1,6 +1,8 @@
 // The module's path is the running program's own folder, read from
-// /proc/self/exe: neither the current folder nor the environment can
-// choose which code is loaded.
+// /proc/self/exe, or, for an installed program, the library folder that
+// its install gave the module (PCDEMO_LIVE_MODULE_INSTALLED, relative to
+// the program's folder): neither the current folder nor the environment
+// can choose which code is loaded.
 #include "outputs/live/live_module.h"
 
 #include <dlfcn.h>
@@ -21,7 +23,10 @@ Loaded Load() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {nullptr, "cannot find the program's folder: " + error.message()};
-    const std::string path = (program.parent_path() / PCDEMO_LIVE_MODULE).string();
+    std::string path = (program.parent_path() / PCDEMO_LIVE_MODULE).string();
+    if (!std::filesystem::exists(path, error)) {
+        path = (program.parent_path() / PCDEMO_LIVE_MODULE_INSTALLED / PCDEMO_LIVE_MODULE).lexically_normal().string();
+    }
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return {nullptr, ::dlerror()};
     using Entry = const LiveInterface* (*)();
