@@ -1,4 +1,6 @@
 # A thin front door to CMake. Build output goes to build/.
+# Standard output of make run carries the report alone, even under another make.
+MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
