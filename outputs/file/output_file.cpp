@@ -4,12 +4,15 @@
 #include "outputs/file/output_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/sim/run_stop.h"
 
 namespace tools {
 
@@ -59,6 +62,33 @@ int ProbeSpace(int descriptor) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// How often a FIFO with no reader is tried again.
+constexpr std::chrono::milliseconds ReaderLookInterval{10};
+
+// Opening a FIFO waits for its reader. open() itself would wait where a
+// signal that came just before it could not end the wait, so the FIFO is
+// opened without waiting, tried again until a reader comes or a stop is
+// requested (EINTR), and then written with waiting as usual.
+int OpenInPlace(const OutputTarget& target) {
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    if (target.type != S_IFIFO) return ::open(target.path.c_str(), flags);
+    for (;;) {
+        const int descriptor = ::open(target.path.c_str(), flags | O_NONBLOCK);
+        if (descriptor >= 0) {
+            if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) return descriptor;
+            const int error = errno;
+            ::close(descriptor);
+            errno = error;
+            return -1;
+        }
+        if (errno != ENXIO) return -1;  // ENXIO: no reader yet
+        if (sim::StopRequestedWithin(ReaderLookInterval)) {
+            errno = EINTR;
+            return -1;
+        }
+    }
+}
+
 }  // namespace
 
 std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const std::string& path) {
@@ -69,7 +99,7 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const 
 
 std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const OutputTarget& target) {
     if (target.kind == OutputTarget::Kind::InPlace) {
-        const int descriptor = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const int descriptor = OpenInPlace(target);
         if (descriptor < 0) return Reason(errno);
         std::FILE* stream = ::fdopen(descriptor, "wb");
         if (!stream) {
