@@ -4,7 +4,6 @@
 #include "outputs/file/output_file.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sim/run_stop.h"
+#include "outputs/file/in_place_stream.h"
 
 namespace tools {
 
@@ -62,33 +61,6 @@ int ProbeSpace(int descriptor) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// How often a FIFO with no reader is tried again.
-constexpr std::chrono::milliseconds ReaderLookInterval{10};
-
-// Opening a FIFO waits for its reader. open() itself would wait where a
-// signal that came just before it could not end the wait, so the FIFO is
-// opened without waiting, tried again until a reader comes or a stop is
-// requested (EINTR), and then written with waiting as usual.
-int OpenInPlace(const OutputTarget& target) {
-    constexpr int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-    if (target.type != S_IFIFO) return ::open(target.path.c_str(), flags);
-    for (;;) {
-        const int descriptor = ::open(target.path.c_str(), flags | O_NONBLOCK);
-        if (descriptor >= 0) {
-            if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) return descriptor;
-            const int error = errno;
-            ::close(descriptor);
-            errno = error;
-            return -1;
-        }
-        if (errno != ENXIO) return -1;  // ENXIO: no reader yet
-        if (sim::StopRequestedWithin(ReaderLookInterval)) {
-            errno = EINTR;
-            return -1;
-        }
-    }
-}
-
 }  // namespace
 
 std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const std::string& path) {
@@ -99,15 +71,9 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const 
 
 std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const OutputTarget& target) {
     if (target.kind == OutputTarget::Kind::InPlace) {
-        const int descriptor = OpenInPlace(target);
-        if (descriptor < 0) return Reason(errno);
-        std::FILE* stream = ::fdopen(descriptor, "wb");
-        if (!stream) {
-            const int error = errno;
-            ::close(descriptor);
-            return Reason(error);
-        }
-        return std::unique_ptr<OutputFile>(new OutputFile(target, -1, {}, stream));
+        const InPlaceStream opened = OpenInPlaceStream(target.path, target.type);
+        if (!opened.stream) return Reason(errno);
+        return std::unique_ptr<OutputFile>(new OutputFile(target, -1, {}, opened.descriptor, opened.stream));
     }
 
     const int folder = ::open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -136,11 +102,17 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const 
         ::close(folder);
         return Reason(error);
     }
-    return std::unique_ptr<OutputFile>(new OutputFile(target, folder, temporaryName, stream));
+    return std::unique_ptr<OutputFile>(new OutputFile(target, folder, temporaryName, descriptor, stream));
 }
 
-OutputFile::OutputFile(OutputTarget target, int folder, std::string temporaryName, std::FILE* stream)
-    : target_(std::move(target)), folder_(folder), temporaryName_(std::move(temporaryName)), stream_(stream) {}
+OutputFile::OutputFile(OutputTarget target, int folder, std::string temporaryName, int descriptor, std::FILE* stream)
+    : target_(std::move(target)),
+      folder_(folder),
+      temporaryName_(std::move(temporaryName)),
+      descriptor_(descriptor),
+      stream_(stream) {}
+
+int OutputFile::descriptor() const { return descriptor_; }
 
 OutputFile::~OutputFile() {
     if (stream_) std::fclose(stream_);
@@ -149,8 +121,6 @@ OutputFile::~OutputFile() {
         ::close(folder_);
     }
 }
-
-int OutputFile::descriptor() const { return ::fileno(stream_); }
 
 std::string OutputFile::commit() {
     const bool temporary = folder_ >= 0;

@@ -34,29 +34,39 @@ void MakeWakePipe() {
     });
 }
 
-enum class WaitEnd { Ready, TimedOut, Stopped };
-
 // Without the pipe (no descriptor left), a wait looks at the status this often.
 constexpr timespec UnwokenSlice{0, 50'000'000};
 
-bool Longer(const timespec& a, const timespec& b) { return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec; }
+bool Longer(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
-// Polls descriptor (or nothing, for -1) and the wake pipe, for at most
-// timeout (or without end, for null).
-WaitEnd PollWithStop(int descriptor, const timespec* timeout) {
+timespec AsTimespec(std::chrono::nanoseconds duration) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
+}
+
+enum class WaitEnd { Ready, TimedOut, Stopped };
+
+// Polls descriptor for events (or nothing, for -1) and the wake pipe, for
+// at most timeout (or without end, for null).
+WaitEnd PollWithStop(int descriptor, short events, const timespec* timeout) {
     MakeWakePipe();
     if (StopRequested()) return WaitEnd::Stopped;
     if (wakeReader < 0 && (!timeout || Longer(*timeout, UnwokenSlice))) timeout = &UnwokenSlice;
-    pollfd watched[2] = {{wakeReader, POLLIN, 0}, {descriptor, POLLIN, 0}};
+    pollfd watched[2] = {{wakeReader, POLLIN, 0}, {descriptor, events, 0}};
     const int ready = ::ppoll(watched, 2, timeout, nullptr);
     if (StopRequested()) return WaitEnd::Stopped;
     if (ready > 0 && watched[1].revents != 0) return WaitEnd::Ready;
     return WaitEnd::TimedOut;  // or interrupted by another signal: the caller looks again
 }
 
-timespec AsTimespec(std::chrono::nanoseconds duration) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
+// True once descriptor is ready for events (or has an error); false on a stop request.
+bool WaitUntilReady(int descriptor, short events) {
+    for (;;) {
+        const WaitEnd end = PollWithStop(descriptor, events, nullptr);
+        if (end != WaitEnd::TimedOut) return end == WaitEnd::Ready;
+    }
 }
 
 }  // namespace
@@ -84,21 +94,18 @@ void ThrowIfStopRequested() {
 void SleepUntil(std::chrono::steady_clock::time_point deadline) {
     for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
         const timespec left = AsTimespec(deadline - now);
-        if (PollWithStop(-1, &left) == WaitEnd::Stopped) break;
+        if (PollWithStop(-1, 0, &left) == WaitEnd::Stopped) break;
     }
     ThrowIfStopRequested();
 }
 
-bool WaitUntilReadable(int descriptor) {
-    for (;;) {
-        const WaitEnd end = PollWithStop(descriptor, nullptr);
-        if (end != WaitEnd::TimedOut) return end == WaitEnd::Ready;
-    }
-}
+bool WaitUntilReadable(int descriptor) { return WaitUntilReady(descriptor, POLLIN); }
+
+bool WaitUntilWritable(int descriptor) { return WaitUntilReady(descriptor, POLLOUT); }
 
 bool StopRequestedWithin(std::chrono::milliseconds duration) {
     const timespec timeout = AsTimespec(duration);
-    return PollWithStop(-1, &timeout) == WaitEnd::Stopped;
+    return PollWithStop(-1, 0, &timeout) == WaitEnd::Stopped;
 }
 
 }  // namespace sim

@@ -26,8 +26,10 @@ void ThrowIfStopRequested();
 // requested.
 void SleepUntil(std::chrono::steady_clock::time_point deadline);
 // Waits until descriptor has something to read (data, its end or an
-// error); false as soon as a stop is requested instead.
+// error), or room to write (or an error); false as soon as a stop is
+// requested instead.
 bool WaitUntilReadable(int descriptor);
+bool WaitUntilWritable(int descriptor);
 // Waits for a stop request for at most the duration: whether one came.
 bool StopRequestedWithin(std::chrono::milliseconds duration);
 
