@@ -1,25 +1,48 @@
 #include "cpu/com_image.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/sim/run_stop.h"
 
 namespace dos {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
 };
 
-// Reads one byte more than a .COM may hold, so that a larger file shows.
+std::string Reason(int error) { return std::strerror(error); }
+
+// Opened without waiting, then read only when there is something to read:
+// a FIFO's writer is awaited in the poll, which a stop request ends at
+// once, rather than in open(), which nothing could end safely. Reads one
+// byte more than a .COM may hold, so that a larger file shows.
 std::variant<std::vector<uint8_t>, std::string> ReadAtMost(const std::string& path, std::size_t limit) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::string(std::strerror(errno));
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) return Reason(errno);
     std::vector<uint8_t> bytes(limit + 1);
-    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) return std::string(std::strerror(errno ? errno : EIO));
+    std::size_t read = 0;
+    while (read < bytes.size()) {
+        if (!sim::WaitUntilReadable(file.get())) return Reason(EINTR);
+        const ssize_t got = ::read(file.get(), bytes.data() + read, bytes.size() - read);
+        if (got == 0) break;
+        if (got > 0) read += static_cast<std::size_t>(got);
+        if (got < 0 && errno != EAGAIN && errno != EINTR) return Reason(errno);
+    }
     bytes.resize(read);
     return bytes;
 }

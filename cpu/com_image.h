@@ -22,6 +22,9 @@ struct LoadError {
 };
 
 std::variant<ComImage, LoadError> LoadComImage(std::vector<uint8_t> bytes, const std::string& name);
+// Any file that can be read, a FIFO too (read as its writer writes). A stop
+// request (sim::RequestStop) ends the wait for a FIFO's writer at once,
+// with a LoadError: the caller asks sim::StopRequested() before reporting it.
 std::variant<ComImage, LoadError> LoadComFile(const std::string& path);
 
 }  // namespace dos

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     if (options.programPath) {
         auto loaded = dos::LoadComFile(*options.programPath);
         if (const auto* error = std::get_if<dos::LoadError>(&loaded)) {
+            if (auto stopped = sim::StopRequested()) return *stopped;  // a signal while a FIFO's writer was awaited
             std::cerr << "pcsim: " << error->message << '\n';
             return dos::CannotLoad;
         }

@@ -1,12 +1,14 @@
-// Interrupting a run: SIGINT, SIGTERM, SIGHUP and SIGPIPE end it at the
-// simulated PC's next wait, with status 128 + the signal's number, so that
-// every output is unwound (temporaries removed) instead of left half made.
+// Interrupting a run: SIGINT, SIGTERM, SIGHUP and SIGPIPE end it at once,
+// even in the middle of a long wait, with status 128 + the signal's
+// number, so that every output is unwound (temporaries removed) instead of
+// left half made.
 #pragma once
 
 namespace host {
 
-// Installs the handlers, without SA_RESTART, so that a blocking open or
-// write (a FIFO with no reader) returns at once with EINTR.
+// Installs the handlers, without SA_RESTART, so that a blocking write (to a
+// FIFO whose reader has stopped reading) returns at once with EINTR. Every
+// wait of the program's own wakes on the request (sim::SleepUntil).
 void StopRunOnSignals();
 
 }  // namespace host

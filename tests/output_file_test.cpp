@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,9 @@ using testing_support::FileBytes;
 using testing_support::ScratchFolder;
 using tools::OutputFile;
 using tools::OutputTarget;
+
+constexpr uid_t Root = 0;
+constexpr uid_t Nobody = 65534;
 
 std::unique_ptr<OutputFile> Create(const std::string& path) {
     auto created = OutputFile::create(path);
@@ -127,5 +131,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, OutputTargetRefuses,
                                            Unusable{"UnderAFile", "file/x", "Not a directory"},
                                            Unusable{"ALinkToItself", "loop", "Too many levels of symbolic links"}),
                          [](const auto& info) { return info.param.name; });
+
+// A link in a folder: whether fs.protected_symlinks=1 would follow it.
+struct SharedLink {
+    std::string name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    std::string linkText;  // from within the folder
+    bool followed;
+};
+
+void PrintTo(const SharedLink& row, std::ostream* out) { *out << row.name; }
+
+class OutputTargetLinks : public ::testing::TestWithParam<SharedLink> {};
+
+// The link under test is the second on the way: every link is checked,
+// not only the name given.
+TEST_P(OutputTargetLinks, AreFollowedOnlyWhereTheKernelWouldFollowThem) {
+    if (::geteuid() != Root) GTEST_SKIP() << "giving a link to another user needs root";
+    const SharedLink& row = GetParam();
+    ScratchFolder folder;
+    std::ofstream(folder / "target") << "kept";
+    std::filesystem::create_directory(folder / "shared");
+    ASSERT_EQ(::chown((folder / "shared").c_str(), row.folderOwner, row.folderOwner), 0);
+    ASSERT_EQ(::chmod((folder / "shared").c_str(), row.folderMode), 0);
+    std::filesystem::create_symlink(row.linkText, folder / "shared/link");
+    ASSERT_EQ(::lchown((folder / "shared/link").c_str(), row.linkOwner, row.linkOwner), 0);
+    std::filesystem::create_symlink("shared/link", folder / "start");
+
+    auto found = tools::FindOutputTarget(folder / "start");
+    if (!row.followed) {
+        ASSERT_TRUE(std::holds_alternative<std::string>(found));
+        EXPECT_EQ(std::get<std::string>(found),
+                  "another user's symbolic link in a folder with the sticky bit is not followed");
+    } else {
+        ASSERT_TRUE(std::holds_alternative<OutputTarget>(found)) << std::get<std::string>(found);
+        EXPECT_TRUE(tools::SameFile(std::get<OutputTarget>(found), Target(folder / "target")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OutputTargetLinks,
+    ::testing::Values(SharedLink{"AnotherUsersInAStickyFolderOpenToAll", 01777, Root, Nobody, "../target", false},
+                      SharedLink{"AnotherUsersToADevice", 01777, Root, Nobody, "/dev/null", false},
+                      SharedLink{"TheUsersOwn", 01777, Nobody, Root, "../target", true},
+                      SharedLink{"TheFolderOwners", 01777, Nobody, Nobody, "../target", true},
+                      SharedLink{"InAStickyFolderOnlyItsOwnerWrites", 01755, Root, Nobody, "../target", true},
+                      SharedLink{"InAFolderOpenToAllWithoutTheStickyBit", 0777, Root, Nobody, "../target", true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and signals. Each case names what was done and what must follow.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "outputs/picture/png_picture.h"
 #include "program_run.h"
@@ -23,8 +25,10 @@ using testing_support::ProgramRun;
 using testing_support::RunPcsim;
 using testing_support::RunSettings;
 using testing_support::ScratchFolder;
+using namespace std::chrono_literals;
 
 const std::string ReportStart = "Cursor at row=";
+constexpr uid_t Nobody = 65534;
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
@@ -184,6 +188,23 @@ TEST_F(PcsimOutputsTest, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
     EXPECT_EQ(FileBytes(folder_ / "shared/theirs.png"), "theirs");
 }
 
+// A link planted in a shared folder such as /tmp must not lead root to
+// replace a file of its own, whatever the machine's fs.protected_symlinks.
+TEST_F(PcsimOutputsTest, AnotherUsersLinkInAStickyFolderIsRefusedBeforeTheRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    std::filesystem::create_directory(folder_ / "shared");
+    std::filesystem::permissions(folder_ / "shared", std::filesystem::perms(01777));
+    std::ofstream(folder_ / "mine") << "mine";
+    std::filesystem::permissions(folder_ / "mine", std::filesystem::perms(0600));
+    std::filesystem::create_symlink("../mine", folder_ / "shared/x.wav");
+    ASSERT_EQ(::lchown((folder_ / "shared/x.wav").c_str(), Nobody, Nobody), 0);
+    ExpectRefusedBeforeTheRun(RunPcsim({"--fast", "--wav", "shared/x.wav"}, folder_),
+                              "pcsim: cannot write the sound 'shared/x.wav': another user's symbolic link in a folder "
+                              "with the sticky bit is not followed\n");
+    EXPECT_EQ(FileBytes(folder_ / "mine"), "mine");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"mine", "shared"}));
+}
+
 // A file size limit stands in for a full disk: writes past it fail.
 TEST_F(PcsimOutputsTest, AFullDiskIsFoundBeforeTheRunOrNamedAfterIt) {
     ExpectRefusedBeforeTheRun(RunPcsim({"--fast", "--trace", "t.txt"}, folder_, RunSettings{.fileSizeLimit = 0}),
@@ -301,5 +322,71 @@ TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PcsimSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// What a run waits for when the signal comes, with outputs asked for.
+struct Waiting {
+    std::string name;
+    // Makes what the run waits on; returns a descriptor the test holds
+    // during the run (or -1).
+    int (*prepare)(const ScratchFolder&);
+    std::vector<std::string> arguments;
+    std::string made;       // the one name the folder holds before and after
+    bool reported = false;  // whether the run's report comes before the wait
+};
+
+void PrintTo(const Waiting& row, std::ostream* out) { *out << row.name; }
+
+int MakeFifo(const std::string& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return -1;
+}
+
+const Waiting LongWait{"AWaitOf71Minutes",
+                       [](const ScratchFolder& folder) {
+                           // mov ah, 86h; mov cx, FFFFh; mov dx, FFFFh; int 15h; int 20h
+                           std::ofstream(folder / "WAIT.COM") << "\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\xCD\x20";
+                           return -1;
+                       },
+                       {"--no-sound", "--no-window", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav",
+                        "WAIT.COM"},
+                       "WAIT.COM"};
+const Waiting ProgramFifo{"TheWriterOfAProgramFifo",
+                          [](const ScratchFolder& folder) { return MakeFifo(folder / "P.COM"); },
+                          {"--fast", "--trace", "t.txt", "P.COM"}, "P.COM"};
+const Waiting OutputFifo{"TheReaderOfAnOutputFifo",
+                         [](const ScratchFolder& folder) { return MakeFifo(folder / "f.wav"); },
+                         {"--fast", "--trace", "t.txt", "--wav", "f.wav"}, "f.wav"};
+// The sound is larger than the FIFO holds; it is the last output written.
+const Waiting UnreadFifo{"RoomInAnOutputFifoNobodyReads",
+                         [](const ScratchFolder& folder) {
+                             MakeFifo(folder / "f.wav");
+                             return ::open((folder / "f.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                         },
+                         {"--fast", "--wav", "f.wav"}, "f.wav", true};
+
+class PcsimSignalsInAWait : public ::testing::TestWithParam<std::tuple<Waiting, int>> {};
+
+// The signal comes well into the wait; the run ends at once all the same
+// (a run that ignored it would be killed a few seconds on, and fail).
+TEST_P(PcsimSignalsInAWait, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
+    const auto& [waiting, signal] = GetParam();
+    ScratchFolder folder;
+    const int held = waiting.prepare(folder);
+    const ProgramRun run =
+        RunPcsim(waiting.arguments, folder, RunSettings{.signalAfter = RunSettings::TimedSignal{signal, 300ms}});
+    if (held >= 0) ::close(held);
+    EXPECT_FALSE(run.signalled);
+    EXPECT_EQ(run.status, 128 + signal);
+    EXPECT_EQ(StartsWith(run.out, ReportStart), waiting.reported);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{waiting.made});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PcsimSignalsInAWait,
+                         ::testing::Combine(::testing::Values(LongWait, ProgramFifo, OutputFifo, UnreadFifo),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" + sigabbrev_np(std::get<1>(info.param));
+                         });
 
 }  // namespace

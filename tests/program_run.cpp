@@ -64,18 +64,50 @@ std::filesystem::path ScratchRoot() {
     ::_exit(127);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// RunSettings::signalAfter: the signal when it is due, then SIGKILL.
+class SignalTimer {
+public:
+    explicit SignalTimer(const RunSettings& settings) {
+        if (!settings.signalAfter) return;
+        number_ = settings.signalAfter->number;
+        due_ = Clock::now() + settings.signalAfter->after;
+    }
+    // How long poll() may wait: until the next signal is due (-1: no end).
+    int timeoutMs() const {
+        if (due_ == Never) return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    void sendIfDue(pid_t child) {
+        if (Clock::now() < due_) return;
+        ::kill(child, number_);
+        due_ = number_ == SIGKILL ? Never : Clock::now() + KillAfterSignal;
+        number_ = SIGKILL;
+    }
+
+private:
+    static constexpr Clock::time_point Never = Clock::time_point::max();
+    int number_ = 0;
+    Clock::time_point due_ = Never;
+};
+
 // Reads both pipes to their ends, feeding standard input as it goes.
 void Collect(pid_t child, int input, int output, int errors, const RunSettings& settings, ProgramRun& run) {
     std::string toWrite = settings.standardInput.value_or("");
     std::size_t written = 0;
     bool signalSent = false;
+    SignalTimer timer(settings);
     if (toWrite.empty() && input >= 0) {
         ::close(input);
         input = -1;
     }
     while (output >= 0 || errors >= 0) {
         pollfd watched[3] = {{output, POLLIN, 0}, {errors, POLLIN, 0}, {input, POLLOUT, 0}};
-        if (::poll(watched, 3, -1) < 0) {
+        const int ready = ::poll(watched, 3, timer.timeoutMs());
+        timer.sendIfDue(child);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll failed");
         }

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,7 +48,17 @@ struct RunSettings {
     std::optional<rlim_t> fileSizeLimit;
     // Sent once the program has written its first byte to standard output.
     std::optional<int> signalOnFirstOutput;
+    // Sent this long after the program starts. A program still running
+    // KillAfterSignal later is killed, so that one which ignores the
+    // signal fails its test instead of hanging it.
+    struct TimedSignal {
+        int number;
+        std::chrono::milliseconds after;
+    };
+    std::optional<TimedSignal> signalAfter;
 };
+
+constexpr std::chrono::seconds KillAfterSignal{5};
 
 struct ProgramRun {
     int status = -1;  // the exit status, or 128 + N when signal N killed it

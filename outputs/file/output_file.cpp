@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "outputs/file/in_place_stream.h"
+
 namespace tools {
 
 namespace {
@@ -69,15 +71,9 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const 
 
 std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const OutputTarget& target) {
     if (target.kind == OutputTarget::Kind::InPlace) {
-        const int descriptor = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) return Reason(errno);
-        std::FILE* stream = ::fdopen(descriptor, "wb");
-        if (!stream) {
-            const int error = errno;
-            ::close(descriptor);
-            return Reason(error);
-        }
-        return std::unique_ptr<OutputFile>(new OutputFile(target, -1, {}, stream));
+        const InPlaceStream opened = OpenInPlaceStream(target.path, target.type);
+        if (!opened.stream) return Reason(errno);
+        return std::unique_ptr<OutputFile>(new OutputFile(target, -1, {}, opened.descriptor, opened.stream));
     }
 
     const int folder = ::open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -106,11 +102,17 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const 
         ::close(folder);
         return Reason(error);
     }
-    return std::unique_ptr<OutputFile>(new OutputFile(target, folder, temporaryName, stream));
+    return std::unique_ptr<OutputFile>(new OutputFile(target, folder, temporaryName, descriptor, stream));
 }
 
-OutputFile::OutputFile(OutputTarget target, int folder, std::string temporaryName, std::FILE* stream)
-    : target_(std::move(target)), folder_(folder), temporaryName_(std::move(temporaryName)), stream_(stream) {}
+OutputFile::OutputFile(OutputTarget target, int folder, std::string temporaryName, int descriptor, std::FILE* stream)
+    : target_(std::move(target)),
+      folder_(folder),
+      temporaryName_(std::move(temporaryName)),
+      descriptor_(descriptor),
+      stream_(stream) {}
+
+int OutputFile::descriptor() const { return descriptor_; }
 
 OutputFile::~OutputFile() {
     if (stream_) std::fclose(stream_);
@@ -119,8 +121,6 @@ OutputFile::~OutputFile() {
         ::close(folder_);
     }
 }
-
-int OutputFile::descriptor() const { return ::fileno(stream_); }
 
 std::string OutputFile::commit() {
     const bool temporary = folder_ >= 0;

@@ -33,11 +33,12 @@ public:
     std::string commit();
 
 private:
-    OutputFile(OutputTarget target, int folder, std::string temporaryName, std::FILE* stream);
+    OutputFile(OutputTarget target, int folder, std::string temporaryName, int descriptor, std::FILE* stream);
 
     OutputTarget target_;
     int folder_;                 // the target's folder, for a temporary; else -1
     std::string temporaryName_;  // within folder_
+    int descriptor_;             // stream_'s (the stream of a device or FIFO has no fileno)
     std::FILE* stream_;
     bool committed_ = false;
 };

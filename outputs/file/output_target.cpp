@@ -1,5 +1,6 @@
 // Links are followed one at a time, so that a link to a name that does not
-// exist yet stands for that name, as the shell's > treats it.
+// exist yet stands for that name, as the shell's > treats it, and so that
+// each can be checked as the kernel checks the links it follows.
 #include "outputs/file/output_target.h"
 
 #include <cerrno>
@@ -47,15 +48,43 @@ std::variant<std::string, int> ReadLink(const std::string& path) {
     return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
-// The name after following every link; errno when it cannot be followed.
-std::variant<std::string, int> FollowLinks(std::string path) {
+// In a folder with the sticky bit that everyone may write, a link is
+// followed only when the user or the folder's owner owns it, root or not,
+// as the kernel does under fs.protected_symlinks=1: otherwise another user
+// could point a name the user is about to write at a file of the user's.
+// The rule is applied here, whatever the machine's own setting, because
+// the links are followed here and not by the kernel.
+bool ProtectedLink(const std::string& link, const struct stat& facts) {
+    const uid_t user = ::geteuid();
+    if (facts.st_uid == user) return false;
+    struct stat folder{};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;  // (the link was just found in it)
+    constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & StickyAndOpen) == StickyAndOpen && facts.st_uid != folder.st_uid;
+}
+
+// Why a name's links cannot be followed: one phrase.
+struct NotFollowed {
+    std::string reason;
+};
+
+NotFollowed Failed(int error) { return {std::strerror(error)}; }
+
+// The name after following every link, checking each one.
+std::variant<std::string, NotFollowed> FollowLinks(std::string path) {
     for (int followed = 0;; ++followed) {
         struct stat facts{};
-        if (::lstat(path.c_str(), &facts) != 0) return errno == ENOENT ? std::variant<std::string, int>(path) : errno;
+        if (::lstat(path.c_str(), &facts) != 0) {
+            if (errno == ENOENT) return path;
+            return Failed(errno);
+        }
         if (!S_ISLNK(facts.st_mode)) return path;
-        if (followed == MostLinksFollowed) return ELOOP;
+        if (followed == MostLinksFollowed) return Failed(ELOOP);
+        if (ProtectedLink(path, facts)) {
+            return NotFollowed{"another user's symbolic link in a folder with the sticky bit is not followed"};
+        }
         const auto target = ReadLink(path);
-        if (const int* error = std::get_if<int>(&target)) return *error;
+        if (const int* error = std::get_if<int>(&target)) return Failed(*error);
         const std::string& text = std::get<std::string>(target);
         path = !text.empty() && text.front() == '/' ? text : FolderOf(path) + "/" + text;
     }
@@ -87,12 +116,12 @@ std::optional<OutputTarget> WrittenInPlace(const std::string& given) {
 }  // namespace
 
 std::variant<OutputTarget, std::string> FindOutputTarget(const std::string& given) {
+    const auto followed = FollowLinks(given);  // first, so that no link to a device escapes the check
+    if (const auto* refused = std::get_if<NotFollowed>(&followed)) return refused->reason;
     if (auto inPlace = WrittenInPlace(given)) {
         if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(errno);
         return *inPlace;
     }
-    const auto followed = FollowLinks(given);
-    if (const int* error = std::get_if<int>(&followed)) return Refuse(*error);
     OutputTarget target;
     target.path = std::get<std::string>(followed);
     target.folder = FolderOf(target.path);

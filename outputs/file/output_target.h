@@ -1,5 +1,6 @@
 // What a file name given for an output stands for, found before any work:
-// symbolic links followed, and the reasons it cannot be written found now
+// symbolic links followed (never another user's in a shared folder with the
+// sticky bit, such as /tmp), and the reasons it cannot be written found now
 // rather than after a long run.
 #pragma once
 

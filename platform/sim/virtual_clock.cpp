@@ -2,8 +2,6 @@
 // never add up.
 #include "virtual_clock.h"
 
-#include <thread>
-
 #include "run_stop.h"
 
 namespace sim {
@@ -15,7 +13,7 @@ void VirtualClock::advance(uint64_t microseconds) {
         anchored_ = true;
     }
     now_ += microseconds;
-    if (pacing_ == Pacing::RealTime) std::this_thread::sleep_until(anchor_ + Microseconds(now_));
+    if (pacing_ == Pacing::RealTime) SleepUntil(anchor_ + Microseconds(now_));  // a stop ends it at once
     ThrowIfStopRequested();
 }
 
