@@ -2,11 +2,16 @@
 // never add up.
 #include "virtual_clock.h"
 
+#include <string>
 #include <thread>
 
 #include "run_stop.h"
 
 namespace sim {
+
+ClockLimitReached::ClockLimitReached()
+    : std::runtime_error("the simulated PC's clock reached its limit (" + std::to_string(VirtualClock::Limit) +
+                         " us)") {}
 
 void VirtualClock::advance(uint64_t microseconds) {
     if (waitListener_) waitListener_();
@@ -14,9 +19,12 @@ void VirtualClock::advance(uint64_t microseconds) {
         anchor_ = std::chrono::steady_clock::now() - Microseconds(now_);
         anchored_ = true;
     }
-    now_ += microseconds;
+    // now_ never passes Limit, so the room left cannot underflow.
+    const bool pastLimit = microseconds > Limit - now_;
+    now_ = pastLimit ? Limit : now_ + microseconds;
     if (pacing_ == Pacing::RealTime) std::this_thread::sleep_until(anchor_ + Microseconds(now_));
     ThrowIfStopRequested();
+    if (pastLimit) throw ClockLimitReached();
 }
 
 }  // namespace sim
