@@ -1,6 +1,7 @@
 // Every hook catches whatever the simulated PC throws (a stop request, an
 // allocation failure) and stops the processor: no C++ exception may cross
-// Unicorn's C frames. It is thrown again once uc_emu_start has returned.
+// Unicorn's C frames. It is thrown again once uc_emu_start has returned;
+// the clock's limit instead ends the run here, with its place.
 #include "cpu/program_run.h"
 
 #include <cstdio>
@@ -100,6 +101,8 @@ private:
         if (pending_ || end_) return;
         try {
             work(*this);
+        } catch (const sim::ClockLimitReached& limit) {
+            end(ClockLimit, limit.what(), true);
         } catch (...) {
             pending_ = std::current_exception();
             cpu_.stop();
@@ -210,9 +213,9 @@ private:
         return bytes.empty() ? bytes : bytes + ")";
     }
 
-    void end(int status, std::string problem) {
+    void end(int status, std::string problem, bool outputsKept = false) {
         if (!problem.empty()) problem = "at " + place() + ": " + problem;
-        end_ = RunEnd{status, std::move(problem)};
+        end_ = RunEnd{status, std::move(problem), outputsKept};
         cpu_.stop();
     }
 

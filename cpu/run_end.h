@@ -18,6 +18,7 @@ enum ExitStatus : int {
     Halted = 105,              // hlt, with no interrupt that could ever wake the processor
     InstructionLimit = 106,
     TimeLimit = 107,
+    ClockLimit = 108,          // the simulated PC's clock reached its limit (sim::VirtualClock::Limit)
 };
 
 struct RunEnd {
@@ -25,6 +26,9 @@ struct RunEnd {
     // Empty when the program ended itself; else one line naming what
     // happened and where.
     std::string problem;
+    // Whether the outputs are written all the same: the run went as on a
+    // PC up to where the simulated PC could not follow it.
+    bool outputsKept = false;
 };
 
 }  // namespace dos

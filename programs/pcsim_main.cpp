@@ -2,8 +2,8 @@
 // configured from the command line. Standard output carries the report (the
 // program's output) alone. Exit status: 0 (or the program's own), 1 when an
 // output could not be written, 2 for a bad option (nothing runs), 100 to 107
-// when a program cannot be loaded or run to its end, 128 + N when signal N
-// ended the run.
+// when a program cannot be loaded or run to its end, 108 when the simulated
+// PC's clock reached its limit, 128 + N when signal N ended the run.
 #include <iostream>
 #include <memory>
 
@@ -95,16 +95,19 @@ int main(int argc, char** argv) {
         window = tools::LiveWindow::open(pc, title, options.screenScale, scaling, reason);
         if (!window) std::cerr << "pcsim: no window (" << reason << ")\n";
     }
-    outputs.startTrace(pc);
+    outputs.start(pc);
     std::optional<dos::RunEnd> programEnd;
     try {
         programEnd = Run(options, program, pc);
     } catch (const sim::RunStopped& stop) {
         return stop.status;  // every output is dropped unfinished
+    } catch (const sim::ClockLimitReached& limit) {  // the demonstration; a program's run ends itself
+        programEnd = dos::RunEnd{dos::ClockLimit, limit.what(), true};
     }
     if (programEnd && !programEnd->problem.empty()) {
-        std::cerr << "pcsim: " << *options.programPath << " " << programEnd->problem << '\n';
-        return programEnd->status;  // so is every output of a program that went wrong
+        const std::string what = options.programPath ? *options.programPath + " " : "";
+        std::cerr << "pcsim: " << what << programEnd->problem << '\n';
+        if (!programEnd->outputsKept) return programEnd->status;  // so is every output of a program that went wrong
     }
     if (std::string reason; window && !window->showEndOfRun(reason)) {
         std::cerr << "pcsim: no window (" << reason << ")\n";

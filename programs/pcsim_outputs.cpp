@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include "outputs/picture/png_picture.h"
-#include "outputs/sound/speaker_recording.h"
-#include "outputs/sound/wav_file.h"
 #include "platform/sim/run_stop.h"
 
 namespace pcsim {
@@ -63,10 +61,16 @@ int Outputs::prepare(const Options& options) {
     return 0;
 }
 
-void Outputs::startTrace(sim::SimulatedPc& pc) {
-    if (!trace_.file) return;
-    traceStream_ = std::make_unique<tools::OutputFileStream>(*trace_.file);
-    pc.startTrace(*traceStream_);
+void Outputs::start(sim::SimulatedPc& pc) {
+    if (trace_.file) {
+        traceStream_ = std::make_unique<tools::OutputFileStream>(*trace_.file);
+        pc.startTrace(*traceStream_);
+    }
+    if (sound_.file) {
+        wav_ = std::make_unique<tools::WavWriter>(*sound_.file, tools::SampleRate);
+        recording_ = std::make_unique<tools::SpeakerRecording>(*wav_);
+        recording_->listenTo(pc.speaker());
+    }
 }
 
 bool Outputs::commit(Output& output, const std::string& writeError) {
@@ -87,9 +91,9 @@ bool Outputs::finish(sim::SimulatedPc& pc, int screenScale) {
         const tools::Picture picture = tools::Enlarge(tools::CaptureScreen(pc.video()), screenScale);
         written = commit(screen_, tools::WritePng(picture, *screen_.file)) && written;
     }
-    if (sound_.file) {
-        const auto samples = tools::RecordSpeaker(pc.speakerTimeline(), pc.clock().now());
-        written = commit(sound_, tools::WriteWav(samples, tools::SampleRate, *sound_.file)) && written;
+    if (recording_) {
+        const bool whole = recording_->finish(pc.clock().now());
+        written = commit(sound_, whole ? wav_->finish() : tools::WavTooLongReason(tools::SampleRate)) && written;
     }
     return written;
 }

@@ -9,6 +9,8 @@
 
 #include "outputs/file/output_file.h"
 #include "outputs/file/output_stream.h"
+#include "outputs/sound/speaker_recording.h"
+#include "outputs/sound/wav_file.h"
 #include "platform/sim/simulated_pc.h"
 #include "programs/pcsim_options.h"
 
@@ -26,8 +28,9 @@ public:
     // target, after one message on standard error.
     int prepare(const Options& options);
 
-    // Sends the run's trace to its file, when there is one.
-    void startTrace(sim::SimulatedPc& pc);
+    // Starts the files written as the run goes, before it: the trace and
+    // the sound. The outputs must outlive the machine.
+    void start(sim::SimulatedPc& pc);
 
     // Writes and commits every file after the run; false when one failed
     // (each failure one message on standard error).
@@ -47,6 +50,8 @@ private:
     Output screen_{"the screen picture", {}, {}, {}};
     Output sound_{"the sound", {}, {}, {}};
     std::unique_ptr<tools::OutputFileStream> traceStream_;
+    std::unique_ptr<tools::WavWriter> wav_;
+    std::unique_ptr<tools::SpeakerRecording> recording_;  // into wav_
 };
 
 }  // namespace pcsim

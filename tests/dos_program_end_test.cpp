@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "ok\n",
                    "int 21h AX=4000 BX=0002 CX=0003 DX=010E -> AX=0003 BX=0002 CX=0003 DX=010E text \"ok\\n\"\n"},
         ProgramEnd{"FirmwareKeepsSi", SiIsKept, "", 0, "", "", MemorySizeCall},
+        // Ten of the firmware's longest waits: 11.9 hours of the clock, at once.
+        ProgramEnd{"TheLongestWaitsTakeNoRealTime",
+                   "\xBE\x0A\x00\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\x4E\x75\xF3\xCD\x20"s, "", 0, "", "",
+                   "wait 4297443359 us (clock 42974433594 us)\n"},
         ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall}));
 
 // A program pcsim must end: the file, if any, is written into the scratch
@@ -145,5 +149,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xEB\xFE"s,
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
                    LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
+
+// The clock's limit ends a run that waits on and on, about 2.1 million of
+// the firmware's longest waits in: an end of the simulated PC, not a fault
+// of the program, so the outputs are written up to it. Its sound, 285
+// years, is more than a WAV holds.
+struct ClockLimitCase {
+    const char* name;
+    std::string options;
+    int status;
+    std::string lastError;  // after the clock's line
+    std::vector<std::string> left;
+};
+
+void PrintTo(const ClockLimitCase& limit, std::ostream* out) { *out << limit.name; }
+
+class ClockLimits : public ::testing::TestWithParam<ClockLimitCase> {};
+
+TEST_P(ClockLimits, EndTheRunWithStatus108AndTheOutputsUpToIt) {
+    const ClockLimitCase& limit = GetParam();
+    ScratchFolder scratch;
+    const std::string program = scratch / "P.COM";
+    WriteBytes(program, "\xB4\x86"s       // again: mov ah, 86h
+                        "\xB9\xFF\xFF"s   // mov cx, FFFFh
+                        "\xBA\xFF\xFF"s   // mov dx, FFFFh
+                        "\xCD\x15"s       // int 15h
+                        "\xEB\xF4"s);     // jmp again
+    // Real time counts only the instructions, but leaves room for a slow build.
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --time-limit 600 --screen " + scratch / "s.png" + " " +
+                                                    limit.options + " " + program);
+    EXPECT_EQ(run.status, limit.status);
+    EXPECT_EQ(run.err, "pcsim: " + program + " at 1000:0108: the simulated PC's clock reached its limit "
+                       "(9007199254740992 us)\n" + limit.lastError);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(scratch.names(), limit.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockLimits,
+    ::testing::Values(ClockLimitCase{"WithItsScreen", "", 108, "", {"P.COM", "s.png"}},
+                      ClockLimitCase{"AndASoundTooLongForAWav", "--wav w.wav", 1,
+                                     "pcsim: writing the sound 'w.wav' failed: the run's sound is longer than a WAV "
+                                     "file holds (12 h 25 min 39 s at 48000 Hz)\n",
+                                     {"P.COM", "s.png"}}));
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr std::size_t MelodyStart = tools::LiveFeed::DefaultLead + tools::BandLi
 // A simulated PC that runs the demonstration at once, with its speaker heard.
 class MelodyRun {
 public:
-    MelodyRun() : pc_(sim::Config{}) {}
+    MelodyRun() : pc_(sim::Config{.keepSpeakerTimeline = true}) {}
 
     void run() {
         sim::CollectingSink console;

@@ -7,6 +7,7 @@ namespace {
 
 using sim::IntervalTimerCounter2;
 using sim::Speaker;
+using sim::SpeakerTimeline;
 
 TEST(IntervalTimer, LowThenHighLoadsTheCount) {
     IntervalTimerCounter2 timer;
@@ -54,6 +55,7 @@ TEST(IntervalTimer, CommandsForOtherCountersAreIgnored) {
 
 TEST(Speaker, SoundsOnlyWithGateAndDataAndACount) {
     Speaker speaker(0x30);
+    SpeakerTimeline kept(speaker);
     speaker.writePort61(0x33, 0);  // no count loaded yet
     EXPECT_FALSE(speaker.sounding());
     speaker.writeTimerCommand(0xB6, 1);
@@ -64,7 +66,7 @@ TEST(Speaker, SoundsOnlyWithGateAndDataAndACount) {
     speaker.writePort61(0x33, 20);
     speaker.writePort61(0x30, 25);
 
-    const auto timeline = speaker.timeline(30);
+    const auto timeline = kept.upTo(30);
     ASSERT_EQ(timeline.size(), 2u);
     EXPECT_EQ(timeline[0].start, 3u);
     EXPECT_EQ(timeline[0].end, 10u);
@@ -75,13 +77,14 @@ TEST(Speaker, SoundsOnlyWithGateAndDataAndACount) {
 
 TEST(Speaker, ANewCountStartsANewStretchAndOpenOnesAreCutAtNow) {
     Speaker speaker(0x30);
+    SpeakerTimeline kept(speaker);
     speaker.writeTimerCommand(0xB6, 0);
     speaker.writeTimerData(0x00, 0);
     speaker.writeTimerData(0x10, 0);
     speaker.writePort61(0x03, 0);
     speaker.writeTimerData(0x00, 4);
     speaker.writeTimerData(0x20, 4);
-    const auto timeline = speaker.timeline(9);
+    const auto timeline = kept.upTo(9);
     ASSERT_EQ(timeline.size(), 2u);
     EXPECT_EQ(timeline[0].count, 0x1000u);
     EXPECT_EQ(timeline[0].length(), 4u);

@@ -39,7 +39,7 @@ inline std::vector<std::string> DelayLines(unsigned units, uint64_t clockBefore 
 class SimulatedPcTest : public ::testing::Test {
 protected:
     explicit SimulatedPcTest(const sim::Config& config = sim::Config{})
-        : pc_(config), installed_(pc_) {
+        : pc_(KeepingTimeline(config)), installed_(pc_) {
         State = MachineState{};
         pc_.setConsole(console_);
         pc_.startTrace(trace_);
@@ -68,6 +68,11 @@ protected:
     }
 
 private:
+    static sim::Config KeepingTimeline(sim::Config config) {
+        config.keepSpeakerTimeline = true;
+        return config;
+    }
+
     // Declared before the machine so that they outlive it: it flushes its
     // trace into trace_ when it ends.
     sim::CollectingSink console_;

@@ -3,6 +3,7 @@
 // the owed amounts are kept in a ring indexed by sample.
 #include "outputs/sound/band_limited_speaker.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -69,27 +70,49 @@ void BandLimitedSpeaker::sound(int64_t position, const sim::ToneSegment& tone) {
 void BandLimitedSpeaker::silence(int64_t position) { pending_.push_back(Change{position, false, {}}); }
 
 void BandLimitedSpeaker::render(std::span<double> out) {
-    for (double& sample : out) {
-        const double now = static_cast<double>(position_);
-        while (true) {
-            const bool changeDue = !pending_.empty() && pending_.front().position <= position_;
-            const double edge = nextEdgeTime();
-            const bool edgeFirst = edge <= now && (!changeDue || edge < static_cast<double>(pending_.front().position));
-            if (edgeFirst) {
-                step(edge, nextEdgeFalls_ ? -Amplitude : Amplitude);
-                startNextPhase();
-            } else if (changeDue) {
-                apply(pending_.front());
-                pending_.pop_front();
-            } else {
-                break;
-            }
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t held = heldSamples(out.size() - done);
+        if (held == 0) {
+            out[done++] = renderOne();
+            continue;
         }
-        double& owed = correction_[position_ % KernelLength];
-        sample = level_ + owed;
-        owed = 0.0;
-        ++position_;
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(done), held, level_);
+        position_ += static_cast<int64_t>(held);
+        done += held;
     }
+}
+
+// The next samples, up to most, that renderOne would make the level alone:
+// no edge to come, the ring all zeros, no change due.
+std::size_t BandLimitedSpeaker::heldSamples(std::size_t most) const {
+    if ((sounding_ && periodic_) || position_ < settledFrom_) return 0;
+    if (pending_.empty()) return most;
+    const int64_t untilChange = pending_.front().position - position_;
+    return untilChange <= 0 ? 0 : std::min(most, static_cast<std::size_t>(untilChange));
+}
+
+double BandLimitedSpeaker::renderOne() {
+    const double now = static_cast<double>(position_);
+    while (true) {
+        const bool changeDue = !pending_.empty() && pending_.front().position <= position_;
+        const double edge = nextEdgeTime();
+        const bool edgeFirst = edge <= now && (!changeDue || edge < static_cast<double>(pending_.front().position));
+        if (edgeFirst) {
+            step(edge, nextEdgeFalls_ ? -Amplitude : Amplitude);
+            startNextPhase();
+        } else if (changeDue) {
+            apply(pending_.front());
+            pending_.pop_front();
+        } else {
+            break;
+        }
+    }
+    double& owed = correction_[position_ % KernelLength];
+    const double sample = level_ + owed;
+    owed = 0.0;
+    ++position_;
+    return sample;
 }
 
 void BandLimitedSpeaker::apply(const Change& change) {
@@ -131,6 +154,7 @@ void BandLimitedSpeaker::step(double time, double level) {
     const double height = level - level_;
     if (height == 0.0) return;
     level_ = level;
+    settledFrom_ = position_ + KernelLength;
     const Residual& residual = ResidualTable();
     const double lag = static_cast<double>(position_) - time;
     for (int i = 0; i < KernelLength; ++i) {

@@ -30,7 +30,10 @@ public:
     void sound(int64_t position, const sim::ToneSegment& tone);
     void silence(int64_t position);
 
-    // The next samples, in -1..1.
+    // The next samples, in -1..1. Where the level holds (silence, or a
+    // count that makes no edges) and every step is paid off, the samples
+    // are the level itself and go out in one stretch: the same values, at
+    // the cost of a copy.
     void render(std::span<double> out);
     int64_t position() const { return position_; }
 
@@ -41,6 +44,8 @@ private:
         sim::ToneSegment tone;
     };
 
+    double renderOne();
+    std::size_t heldSamples(std::size_t most) const;
     void apply(const Change& change);
     void startNextPhase();
     void step(double time, double level);
@@ -50,6 +55,7 @@ private:
     int64_t position_ = 0;  // the next sample to render
     double level_ = 0.0;
     double correction_[KernelLength] = {};  // ring: what the steps still owe
+    int64_t settledFrom_ = 0;  // the first sample the last step owes nothing
 
     bool sounding_ = false;
     bool periodic_ = false;

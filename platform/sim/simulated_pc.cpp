@@ -1,7 +1,9 @@
 // The simulated PC's interrupt dispatch, ports and clock.
 #include "simulated_pc.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/firmware.h"
 #include "platform/ports.h"
@@ -12,6 +14,14 @@ namespace {
 
 // What an unconnected port reads on the PC bus.
 constexpr uint8_t FloatingBus = 0xFF;
+
+constexpr uint64_t MicrosecondsPerSecond = 1000000;
+constexpr uint64_t LongestWait = 0xFFFFFFFF;  // CX:DX
+// The wait's tick arithmetic holds for every clock up to the limit.
+static_assert(VirtualClock::Limit <= UINT64_MAX / pc::ClockTicksPerSecond);
+constexpr uint64_t LatestEndTick =
+    VirtualClock::Limit * pc::ClockTicksPerSecond / MicrosecondsPerSecond + LongestWait / pc::AtMicrosecondsPerTick + 1;
+static_assert(LatestEndTick <= (UINT64_MAX - pc::ClockTicksPerSecond) / MicrosecondsPerSecond);
 
 SimulatedPc* installed = nullptr;
 
@@ -27,7 +37,9 @@ SimulatedPc::SimulatedPc(const Config& config)
       video_(config.adapter, InitialMode(config)),
       speaker_(config.port61AtStart),
       clock_(config.pacing),
-      console_(&standardOutput_) {}
+      console_(&standardOutput_) {
+    if (config.keepSpeakerTimeline) timeline_ = std::make_unique<SpeakerTimeline>(speaker_);
+}
 
 SimulatedPc::~SimulatedPc() {
     if (installed == this) installed = nullptr;
@@ -78,14 +90,16 @@ Answer SimulatedPc::systemServices(pc::Registers& regs) {
     return config_.firmwareWait ? Answer::Done : Answer::Refused;
 }
 
+// A wait past the clock's limit is traced as far as it gets.
 void SimulatedPc::wait(uint64_t microseconds) {
-    constexpr uint64_t MicrosecondsPerSecond = 1000000;
+    const uint64_t now = clock_.now();
     // Tick n of the clock falls at n / 1024 s, at the latest whole microsecond.
-    const uint64_t ticksPassed = clock_.now() * pc::ClockTicksPerSecond / MicrosecondsPerSecond;
-    const uint64_t endTick = ticksPassed + microseconds / pc::AtMicrosecondsPerTick + 1;
+    const uint64_t ticksPassed = now * pc::ClockTicksPerSecond / MicrosecondsPerSecond;
+    const uint64_t endTick = ticksPassed + std::min(microseconds, LongestWait) / pc::AtMicrosecondsPerTick + 1;
     const uint64_t end = (endTick * MicrosecondsPerSecond + pc::ClockTicksPerSecond - 1) / pc::ClockTicksPerSecond;
-    if (trace_) trace_->wait(end - clock_.now(), end);
-    clock_.advance(end - clock_.now());
+    const uint64_t reached = std::min(end, VirtualClock::Limit);
+    if (trace_) trace_->wait(reached - now, reached);
+    clock_.advance(end - now);
 }
 
 uint8_t SimulatedPc::inPort(uint16_t port) {
@@ -126,8 +140,13 @@ void SimulatedPc::dosText(TextStream stream, const pc::Registers& in, const pc::
 }
 
 void SimulatedPc::countDownUnit() {
-    if (trace_) trace_->countDownUnit(clock_.now() + pc::MicrosecondsPerDelayUnit);
+    if (trace_) trace_->countDownUnit(std::min(clock_.now() + pc::MicrosecondsPerDelayUnit, VirtualClock::Limit));
     clock_.advance(pc::MicrosecondsPerDelayUnit);
+}
+
+std::vector<ToneSegment> SimulatedPc::speakerTimeline() const {
+    if (!timeline_) throw std::logic_error("the speaker's timeline is kept only with Config::keepSpeakerTimeline");
+    return timeline_->upTo(clock_.now());
 }
 
 SimulatedPc& SimulatedPc::current() {

@@ -32,6 +32,9 @@ struct Config {
     // back with the carry flag set, as on a PC/XT.
     bool firmwareWait = true;
     Pacing pacing = Pacing::None;
+    // Whether speakerTimeline() has the whole run. It grows with the run,
+    // so only tests and short programs ask for it.
+    bool keepSpeakerTimeline = false;
 };
 
 class SimulatedPc {
@@ -69,7 +72,9 @@ public:
     const Speaker& speaker() const { return speaker_; }
     const VirtualClock& clock() const { return clock_; }
     VirtualClock& clock() { return clock_; }
-    std::vector<ToneSegment> speakerTimeline() const { return speaker_.timeline(clock_.now()); }
+    // Everything the speaker sounded up to now; only with
+    // Config::keepSpeakerTimeline (else it throws std::logic_error).
+    std::vector<ToneSegment> speakerTimeline() const;
 
     // The machine the platform calls reach. Installing nullptr goes back to
     // a default colour PC made on first use.
@@ -87,6 +92,7 @@ private:
     VideoAdapter video_;
     Teletype teletype_{video_};  // the console also appears on the display
     Speaker speaker_;
+    std::unique_ptr<SpeakerTimeline> timeline_;  // with Config::keepSpeakerTimeline
     VirtualClock clock_;
     StandardOutputSink standardOutput_;
     ConsoleSink* console_;

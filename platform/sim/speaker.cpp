@@ -37,7 +37,9 @@ void Speaker::update(uint64_t now) {
 
     if (open_) {
         current_.end = now;
-        if (current_.length() > 0) closed_.push_back(current_);
+        if (current_.length() > 0) {
+            for (const SegmentConsumer& consumer : consumers_) consumer(current_);
+        }
         open_ = false;
     }
     if (soundingNow) {
@@ -47,13 +49,20 @@ void Speaker::update(uint64_t now) {
     if (listener_) listener_(now, soundingNow, current_);
 }
 
-std::vector<ToneSegment> Speaker::timeline(uint64_t now) const {
+std::optional<ToneSegment> Speaker::openSegment(uint64_t now) const {
+    if (!open_ || now <= current_.start) return std::nullopt;
+    ToneSegment cut = current_;
+    cut.end = now;
+    return cut;
+}
+
+SpeakerTimeline::SpeakerTimeline(Speaker& speaker) : speaker_(speaker) {
+    speaker.addSegmentConsumer([this](const ToneSegment& segment) { closed_.push_back(segment); });
+}
+
+std::vector<ToneSegment> SpeakerTimeline::upTo(uint64_t now) const {
     std::vector<ToneSegment> all = closed_;
-    if (open_ && now > current_.start) {
-        ToneSegment cut = current_;
-        cut.end = now;
-        all.push_back(cut);
-    }
+    if (const auto open = speaker_.openSegment(now)) all.push_back(*open);
     return all;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "interval_timer.h"
@@ -24,6 +25,8 @@ struct ToneSegment {
     uint64_t length() const { return end - start; }
 };
 
+// The speaker keeps no history: each stretch goes to whoever consumes
+// stretches as it closes, so a run of any length needs the same memory.
 class Speaker {
 public:
     explicit Speaker(uint8_t port61AtStart) : port61_(port61AtStart) {}
@@ -37,8 +40,13 @@ public:
     bool sounding() const;
     const IntervalTimerCounter2& timer() const { return timer_; }
 
-    // Everything that sounded up to now, an open stretch cut at now.
-    std::vector<ToneSegment> timeline(uint64_t now) const;
+    // Called with each stretch of sound as it closes, in time order;
+    // stretches of no length are left out. A consumer must outlive the
+    // speaker's use.
+    using SegmentConsumer = std::function<void(const ToneSegment&)>;
+    void addSegmentConsumer(SegmentConsumer consumer) { consumers_.push_back(std::move(consumer)); }
+    // The stretch sounding now, cut at now, when it has a length.
+    std::optional<ToneSegment> openSegment(uint64_t now) const;
 
     // Called whenever the sound changes: at the time given, sounding or not,
     // and the segment that now sounds (meaningful only while sounding).
@@ -50,10 +58,26 @@ private:
 
     uint8_t port61_;
     IntervalTimerCounter2 timer_;
-    std::vector<ToneSegment> closed_;
     bool open_ = false;
     ToneSegment current_;
+    std::vector<SegmentConsumer> consumers_;
     ChangeListener listener_;
+};
+
+// Keeps every stretch a speaker closes, for those who look at the whole
+// timeline afterwards (tests, short runs): it grows with the run.
+class SpeakerTimeline {
+public:
+    explicit SpeakerTimeline(Speaker& speaker);
+    SpeakerTimeline(const SpeakerTimeline&) = delete;
+    SpeakerTimeline& operator=(const SpeakerTimeline&) = delete;
+
+    // Everything that sounded up to now, an open stretch cut at now.
+    std::vector<ToneSegment> upTo(uint64_t now) const;
+
+private:
+    const Speaker& speaker_;
+    std::vector<ToneSegment> closed_;
 };
 
 }  // namespace sim
