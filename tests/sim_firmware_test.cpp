@@ -124,9 +124,9 @@ std::string Registers(unsigned ax, unsigned cx, unsigned dx) {
 }
 
 // A point off the 320 x 200 screen of mode 4 reaches the byte that the IBM
-// BIOS's arithmetic gives (as DOSBox, SeaBIOS and Bochs reach it): for row
-// r and column c, (r >> 1) x 80 + (c >> 2) + (r & 1) x 2000h in 16 bits,
-// the point in bits 7-6, 5-4, 3-2 or 1-0 by c & 3.
+// BIOS's arithmetic gives, as DOSBox and Bochs reach it: for row r and
+// column c, (r >> 1) x 80 + (c >> 2) + (r & 1) x 2000h in 16 bits, the
+// point in bits 7-6, 5-4, 3-2 or 1-0 by c & 3.
 struct OffScreenPoint {
     uint16_t column, row;
     std::size_t offset;
