@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t ColourAdapterAddress = 0xB8000;
 constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
+constexpr uint32_t ColourAdapterWindow = 0x8000;
 
 // The program segment prefix, as far as a .COM is concerned.
 constexpr uint16_t PspTerminate = 0x00;       // int 20h: a near return to offset 0 ends the program
@@ -25,11 +26,14 @@ PcMemory::PcMemory(sim::VideoAdapter& video)
       adapterAddress_(video.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
       adapterBytes_(video.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
+      adapterWindow_(video.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
       conventional_(ConventionalBytes, 0) {}
 
 void PcMemory::mapInto(UnicornCpu& cpu) {
     cpu.map(0, conventional_.data(), conventional_.size());
-    cpu.map(adapterAddress_, video_.memory().data(), adapterBytes_);
+    for (uint32_t copy = 0; copy < adapterWindow_; copy += adapterBytes_) {
+        cpu.map(adapterAddress_ + copy, video_.memory().data(), adapterBytes_);
+    }
 }
 
 void PcMemory::load(const ComImage& image) {
@@ -51,8 +55,8 @@ std::optional<uint8_t> PcMemory::byteAt(uint16_t segment, uint16_t offset) const
 
 std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
     if (address < conventional_.size()) return conventional_[address];
-    if (address >= adapterAddress_ && address - adapterAddress_ < adapterBytes_) {
-        return video_.memory()[address - adapterAddress_];
+    if (address >= adapterAddress_ && address - adapterAddress_ < adapterWindow_) {
+        return video_.memory()[(address - adapterAddress_) % adapterBytes_];
     }
     return std::nullopt;
 }

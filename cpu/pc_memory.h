@@ -1,7 +1,9 @@
 // The memory a program sees: 640 KiB of conventional memory and the display
 // adapter's own memory at its address (B800:0000 colour, B000:0000 mono).
-// Nothing else is there: the rest of the address space is outside the PC's
-// memory, and touching it ends the run.
+// The colour adapter's 16 KiB appear twice, as the adapter repeats them
+// through its 32 KiB window (B8000h to BFFFFh). Nothing else is there: the
+// rest of the address space is outside the PC's memory, and touching it
+// ends the run.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@ public:
 
     explicit PcMemory(sim::VideoAdapter& video);
 
-    // Maps both regions into the processor.
+    // Maps both regions into the processor, the colour adapter's twice.
     void mapInto(UnicornCpu& cpu);
     // The program segment prefix and the image at offset 100h, as DOS
     // loads a .COM.
@@ -38,7 +40,8 @@ public:
 private:
     sim::VideoAdapter& video_;
     uint32_t adapterAddress_;
-    uint32_t adapterBytes_;
+    uint32_t adapterBytes_;   // the adapter's own memory
+    uint32_t adapterWindow_;  // the addresses that reach it
     std::vector<uint8_t> conventional_;
 };
 

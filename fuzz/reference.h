@@ -60,6 +60,8 @@ uint16_t ToneDivisor(Word frequency);
 // The display as the video firmware keeps it, after the simulated PC's
 // rules: the colour adapter accepts modes 0 to 6 and leaves everything as it
 // was for any other; the monochrome one selects mode 7 whatever is asked.
+// Bit 7 of the mode asked for keeps video memory, and is reported with the
+// mode until the next mode set.
 class Display {
 public:
     static constexpr std::size_t MemoryBytes = 0x4000;  // the colour adapter's 16 KB
@@ -77,12 +79,15 @@ public:
 
     // Interrupt 10h function 00h.
     void setMode(uint8_t request);
-    // Function 0Ch: only on the screen of a graphics mode; anything else is ignored.
+    // Function 0Ch: in a graphics mode, at the point's byte for any column
+    // and row, on the screen or off it; ignored outside a graphics mode.
     void writePixel(Word column, Word row, uint8_t colour);
-    // Function 0Dh: 0 off the screen or outside a graphics mode.
+    // Function 0Dh: the same point; 0 outside a graphics mode.
     uint8_t readPixel(Word column, Word row) const;
 
-    uint8_t mode() const { return mode_; }
+    // As function 0Fh reports it: with bit 7 set after a mode set that kept
+    // video memory.
+    uint8_t mode() const { return keptMemory_ ? static_cast<uint8_t>(mode_ | 0x80) : mode_; }
     uint8_t columns() const { return columns_; }
     uint8_t activePage() const { return 0; }  // a mode set selects page 0, and nothing else does
     CursorShape cursorShape() const;
@@ -93,10 +98,10 @@ public:
 
 private:
     int bitsPerPoint() const;  // 2 in modes 4 and 5, 1 in mode 6, else 0
-    bool onScreen(Word column, Word row) const;
 
     bool monochrome_;
     uint8_t mode_;
+    bool keptMemory_ = false;
     uint8_t columns_;
     Memory memory_{};
 };

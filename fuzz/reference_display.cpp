@@ -2,6 +2,8 @@
 // colour adapter's. In modes 4 and 5, 320 x 200 points of 2 bits: even rows
 // in the first 8 KB, odd rows in the second, 80 bytes a row, the leftmost
 // point in the highest bits of its byte. Mode 6: 640 x 200 points of 1 bit.
+// The firmware finds a point's byte by that arithmetic alone, in 16 bits and
+// for any column and row, and the adapter repeats its 16 KB beyond them.
 #include "reference.h"
 
 namespace fuzz::reference {
@@ -13,6 +15,8 @@ constexpr uint8_t HighestColourMode = 6;
 constexpr int OddRowBank = 0x2000;
 constexpr int BytesPerRow = 80;
 constexpr uint8_t XorBit = 0x80;
+constexpr uint8_t KeepMemoryBit = 0x80;  // in a mode number: keep video memory
+constexpr unsigned RegisterValues = 65536;
 constexpr uint8_t BlankCharacter = 0x20;
 constexpr uint8_t NormalAttribute = 0x07;
 
@@ -31,11 +35,13 @@ struct Location {
     uint8_t mask;
 };
 
-Location Locate(int bitsPerPoint, int column, int row) {
-    const int pointsPerByte = 8 / bitsPerPoint;
-    const int offset = (row % 2) * OddRowBank + (row / 2) * BytesPerRow + column / pointsPerByte;
-    const int shift = (pointsPerByte - 1 - column % pointsPerByte) * bitsPerPoint;
-    return {static_cast<std::size_t>(offset), shift, static_cast<uint8_t>((1 << bitsPerPoint) - 1)};
+Location Locate(int bitsPerPoint, Word column, Word row) {
+    const unsigned c = Bits16(column);
+    const unsigned r = Bits16(row);
+    const unsigned pointsPerByte = 8u / static_cast<unsigned>(bitsPerPoint);
+    const unsigned sum = (r / 2) * BytesPerRow + c / pointsPerByte + (r % 2) * OddRowBank;
+    const int shift = static_cast<int>(pointsPerByte - 1 - c % pointsPerByte) * bitsPerPoint;
+    return {sum % RegisterValues % Display::MemoryBytes, shift, static_cast<uint8_t>((1 << bitsPerPoint) - 1)};
 }
 
 }  // namespace
@@ -46,13 +52,16 @@ Display::Display(sim::Adapter adapter, std::optional<uint8_t> startMode)
       columns_(ColumnsOf(mode_)) {}
 
 void Display::setMode(uint8_t request) {
+    uint8_t mode = request % 128;
     if (monochrome_) {
-        request = MonochromeMode;
-    } else if (request > HighestColourMode) {
+        mode = MonochromeMode;
+    } else if (mode > HighestColourMode) {
         return;
     }
-    mode_ = request;
-    columns_ = ColumnsOf(request);
+    mode_ = mode;
+    keptMemory_ = (request & KeepMemoryBit) != 0;
+    columns_ = ColumnsOf(mode);
+    if (keptMemory_) return;
     if (bitsPerPoint() != 0) {
         memory_.fill(0);
         return;
@@ -74,13 +83,8 @@ int Display::bitsPerPoint() const {
     return 0;
 }
 
-bool Display::onScreen(Word column, Word row) const {
-    const int pointsPerRow = bitsPerPoint() == 1 ? 640 : 320;
-    return bitsPerPoint() != 0 && column >= 0 && column < pointsPerRow && row >= 0 && row < ScreenRows;
-}
-
 void Display::writePixel(Word column, Word row, uint8_t colour) {
-    if (!onScreen(column, row)) return;
+    if (bitsPerPoint() == 0) return;
     const Location at = Locate(bitsPerPoint(), column, row);
     const uint8_t given = static_cast<uint8_t>(colour & at.mask);
     const uint8_t point = (colour & XorBit) ? static_cast<uint8_t>(readPixel(column, row) ^ given) : given;
@@ -89,7 +93,7 @@ void Display::writePixel(Word column, Word row, uint8_t colour) {
 }
 
 uint8_t Display::readPixel(Word column, Word row) const {
-    if (!onScreen(column, row)) return 0;
+    if (bitsPerPoint() == 0) return 0;
     const Location at = Locate(bitsPerPoint(), column, row);
     return static_cast<uint8_t>((memory_[at.offset] >> at.shift) & at.mask);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the seed corpus (fuzz/corpus/*.bin) in the layout of
 # call_stream.h: a few short sessions that reach every routine and the
-# edges of the clip window, the write-pixel rule and Tone.
+# edges of the clip window, the write-pixel rule and Tone, points read off
+# the screen and mode sets that keep video memory.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 
@@ -51,6 +52,15 @@ WholeDuration=0xC0
     call $SetMode 0x0106; call $Plot 0 0 1; call $Plot 319 100 0x81
     call $ReadDot 639 0; call $ReadDot 319 100; call $SetMode 5; call $Plot 2 2 2; call $SetMode 0x84
 } >other_modes.bin
+
+{
+    machine 0 0 640 0x30
+    call $SetMode 3; call $SetMode 0x84; call $GetMode; call $GetCursor 0
+    call $ReadDot 320 199; call $ReadDot 321 199; call $ReadDot 0 -1; call $ReadDot 0 -2
+    call $ReadDot -1 199; call $ReadDot 0 200; call $ReadDot 32767 -32568
+    call $Plot 0 199 3; call $SetMode 0x86; call $GetMode; call $ReadDot 640 199; call $ReadDot -1 0
+    call $SetMode 0x87; call $GetMode; call $SetMode 4; call $GetMode; call $ReadDot 320 199
+} >off_screen_and_kept_memory.bin
 
 {
     machine 0 0 40000 0x30

@@ -49,6 +49,20 @@ const std::string SiIsKept =  // exit status 0 if int 12h keeps SI, 1 if not
     "\xCD\x21"s          // int 21h
     "\xB8\x01\x4C"s      // changed: mov ax, 4C01h
     "\xCD\x21"s;         // int 21h
+// The colour adapter's 16 KiB repeat through B8000h to BFFFFh: each program
+// writes a byte through one copy and ends with the byte read through the other.
+const std::string SecondCopyWritesFirst =
+    "\xB8\x00\xB8"s              // mov ax, 0B800h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC6\x06\x00\x40\x5A"s  // mov byte [es:4000h], 5Ah
+    "\x26\xA0\x00\x00"s          // mov al, [es:0000h]
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+const std::string FirstCopyShowsInSecond =
+    "\xB8\x00\xB8"s              // mov ax, 0B800h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC6\x06\xFF\x3F\x21"s  // mov byte [es:3FFFh], 21h
+    "\x26\xA0\xFF\x7F"s          // mov al, [es:7FFFh]: linear BFFFFh
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
 const std::string MemorySizeCall = "int 12h AX=0000 BX=0000 CX=0000 DX=0000 -> AX=0280 BX=0000 CX=0000 DX=0000\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{"TheLongestWaitsTakeNoRealTime",
                    "\xBE\x0A\x00\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\x4E\x75\xF3\xCD\x20"s, "", 0, "", "",
                    "wait 4297443359 us (clock 42974433594 us)\n"},
+        ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
+        ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
         ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall}));
 
 // A program pcsim must end: the file, if any, is written into the scratch

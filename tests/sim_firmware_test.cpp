@@ -2,6 +2,7 @@
 // register values at all.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "platform/firmware.h"
@@ -58,10 +59,10 @@ pc::Registers ExpectedVideoAnswer(const pc::Registers& in, const sim::VideoAdapt
             out.setCl(video.cursorShape().stop);
             break;
         case pc::VideoReadPixel:
-            out.setAl(video.readPixel(static_cast<int16_t>(in.cx), static_cast<int16_t>(in.dx)));
+            out.setAl(video.readPixel(in.cx, in.dx));
             break;
         case pc::VideoGetState:
-            out.setAl(video.mode());
+            out.setAl(video.reportedMode());
             out.setAh(video.columns());
             out.setBh(video.activePage());
             break;
@@ -115,5 +116,125 @@ TEST_F(FirmwareTest, InitialModeIsReportedAsItStands) {
     pc.interrupt(0x10, regs);
     EXPECT_EQ(regs.al(), 0x87);
 }
+
+std::string Registers(unsigned ax, unsigned cx, unsigned dx) {
+    char text[48];
+    std::snprintf(text, sizeof text, "AX=%04X BX=0000 CX=%04X DX=%04X", ax, cx, dx);
+    return text;
+}
+
+// A point off the 320 x 200 screen of mode 4 reaches the byte that the IBM
+// BIOS's arithmetic gives, as DOSBox and Bochs reach it: for row r and
+// column c, (r >> 1) x 80 + (c >> 2) + (r & 1) x 2000h in 16 bits, the
+// point in bits 7-6, 5-4, 3-2 or 1-0 by c & 3.
+struct OffScreenPoint {
+    uint16_t column, row;
+    std::size_t offset;
+    int shift;
+};
+
+void PrintTo(const OffScreenPoint& point, std::ostream* out) {
+    *out << "(" << point.column << ", " << point.row << ")";
+}
+
+class OffScreenPoints : public SimulatedPcTest, public ::testing::WithParamInterface<OffScreenPoint> {
+protected:
+    OffScreenPoints() {
+        SetMode(4);
+        clearTrace();
+    }
+};
+
+TEST_P(OffScreenPoints, ReadDotGetsThePointAtTheFirmwaresByte) {
+    const OffScreenPoint& point = GetParam();
+    pc_.video().memory()[point.offset] = static_cast<uint8_t>(2 << point.shift);
+    const Word x = static_cast<Word>(point.column);
+    const Word y = static_cast<Word>(199 - point.row);
+    EXPECT_EQ(ReadDot(x, y), 2);
+    const std::string in = Registers(0x0D00, point.column, point.row);
+    const std::string out = Registers(0x0D02, point.column, point.row);
+    EXPECT_EQ(traceLines(), std::vector<std::string>{"int 10h " + in + " -> " + out});
+}
+
+TEST_P(OffScreenPoints, WritePixelChangesOnlyThePointAtTheFirmwaresByte) {
+    const OffScreenPoint& point = GetParam();
+    auto expected = pc_.video().memory();
+    pc::Registers regs;
+    regs.ax = 0x0C03;
+    regs.cx = point.column;
+    regs.dx = point.row;
+    pc_.interrupt(0x10, regs);
+    expected[point.offset] = static_cast<uint8_t>(3 << point.shift);
+    EXPECT_EQ(pc_.video().memory(), expected);
+    regs.ax = 0x0C81;  // exclusive or
+    pc_.interrupt(0x10, regs);
+    expected[point.offset] = static_cast<uint8_t>(2 << point.shift);
+    EXPECT_EQ(pc_.video().memory(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OffScreenPoints,
+                         ::testing::Values(OffScreenPoint{320, 0, 0x0050, 6},  // the next row
+                                           OffScreenPoint{321, 0, 0x0050, 4}, OffScreenPoint{639, 0, 0x009F, 0},
+                                           // the bytes after each 8,000-byte bank
+                                           OffScreenPoint{0, 200, 0x1F40, 6}, OffScreenPoint{0, 201, 0x3F40, 6},
+                                           OffScreenPoint{0xFFFF, 0, 0x3FFF, 0},
+                                           // 16-bit arithmetic
+                                           OffScreenPoint{0, 0xFFFF, 0x1FB0, 6},
+                                           OffScreenPoint{0x7FFF, 0x7FFF, 0x3FAF, 0}));
+
+// A mode set with bit 7 of AL selects the mode without clearing video
+// memory, and function 0Fh then reports the mode with bit 7 until the next
+// mode set. Page and cursors start afresh as after any mode set; a mode the
+// adapter cannot show is ignored, bit 7 or not.
+struct KeptMemoryCase {
+    const char* name;
+    sim::Adapter adapter;
+    std::vector<Word> modes;  // the mode sets in turn
+    uint16_t state;           // then function 0Fh's AX
+    bool cleared;             // whether the later mode sets cleared video memory
+    bool moved;               // whether they put the cursors back at row 0, column 0
+};
+
+void PrintTo(const KeptMemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptMemory : public SimulatedPcTest, public ::testing::WithParamInterface<KeptMemoryCase> {
+protected:
+    KeptMemory() : SimulatedPcTest(sim::Config{.adapter = GetParam().adapter}) {}
+};
+
+TEST_P(KeptMemory, ModeSetWithBit7) {
+    const KeptMemoryCase& c = GetParam();
+    SetMode(c.modes.front());
+    pc_.video().memory()[0x123] = 0x5A;
+    pc_.video().setCursor(2, {.row = 5, .column = 6});
+    clearTrace();
+    for (std::size_t i = 1; i < c.modes.size(); ++i) SetMode(c.modes[i]);
+    Word page = -1, columns = -1;
+    const Word mode = GetMode(page, columns);
+    EXPECT_EQ(mode, c.state & 0xFF);
+    EXPECT_EQ(columns, c.state >> 8);
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(traceLines().back(), "int 10h " + Registers(0x0F00, 0, 0) + " -> " + Registers(c.state, 0, 0));
+    EXPECT_EQ(pc_.video().memory()[0x123] == 0x5A, !c.cleared);
+    Word row = -1, column = -1, start = -1, stop = -1;
+    GetCursor(2, row, column, start, stop);
+    EXPECT_EQ(row, c.moved ? 0 : 5);
+    EXPECT_EQ(column, c.moved ? 0 : 6);
+    const bool colour = c.adapter == sim::Adapter::Colour;
+    EXPECT_EQ(start, colour ? 6 : 11);
+    EXPECT_EQ(stop, colour ? 7 : 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptMemory,
+    ::testing::Values(KeptMemoryCase{"Mode4Kept", sim::Adapter::Colour, {4, 0x84}, 0x2884, false, true},
+                      KeptMemoryCase{"Mode6Kept", sim::Adapter::Colour, {4, 0x86}, 0x5086, false, true},
+                      KeptMemoryCase{"TextKept", sim::Adapter::Colour, {3, 0x83}, 0x5083, false, true},
+                      KeptMemoryCase{"NextModeSetClears", sim::Adapter::Colour, {4, 0x84, 4}, 0x2804, true, true},
+                      KeptMemoryCase{"Mode7IgnoredWithBit7", sim::Adapter::Colour, {4, 0x87}, 0x2804, false, false},
+                      KeptMemoryCase{"IgnoredKeepsBit7", sim::Adapter::Colour, {4, 0x84, 0x87}, 0x2884, false, true},
+                      KeptMemoryCase{"MonochromeSelectsMode7Kept", sim::Adapter::Monochrome, {7, 0x84}, 0x5087, false,
+                                     true}),
+    [](const ::testing::TestParamInfo<KeptMemoryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(VideoAdapter, ColourModesHaveTheirColumnsAndOthersChangeNothing) {
         EXPECT_EQ(video.mode(), mode);
         EXPECT_EQ(video.columns(), columns[mode]);
     }
-    for (uint8_t mode : {7, 8, 0x84, 0xFF}) {
+    for (uint8_t mode : {7, 8, 0x87, 0xFF}) {
         EXPECT_FALSE(video.setMode(mode));
         EXPECT_EQ(video.mode(), 6);
     }
@@ -66,24 +66,71 @@ TEST(VideoAdapter, Mode6HasOneBitPerPoint) {
     EXPECT_EQ(video.readPixel(639, 2), 1);
 }
 
-TEST(VideoAdapter, AnyCoordinatesAreHarmless) {
+TEST(VideoAdapter, ModeSetWithBit7KeepsVideoMemory) {
+    VideoAdapter video(Adapter::Colour, 3);
+    video.setMode(4);
+    video.writePixel(1, 1, 3);
+    video.setCursor(7, {.row = 1, .column = 1});
+    const auto drawn = video.memory();
+    EXPECT_TRUE(video.setMode(0x86));
+    EXPECT_EQ(video.mode(), 6);
+    EXPECT_EQ(video.reportedMode(), 0x86);
+    EXPECT_EQ(video.columns(), 80);
+    EXPECT_EQ(video.memory(), drawn);
+    EXPECT_EQ(video.cursor(7).column, 0);
+    video.setMode(4);
+    EXPECT_EQ(video.reportedMode(), 4);
+    EXPECT_EQ(video.readPixel(1, 1), 0);
+}
+
+// Where the firmware's arithmetic puts a point, on the screen or off it:
+// the byte and the point's bits in it.
+struct PointByte {
+    uint8_t mode;
+    uint16_t column, row;
+    std::size_t offset;
+    uint8_t bits;
+};
+
+void PrintTo(const PointByte& point, std::ostream* out) {
+    *out << "mode " << int{point.mode} << " (" << point.column << ", " << point.row << ")";
+}
+
+class PointBytes : public ::testing::TestWithParam<PointByte> {};
+
+TEST_P(PointBytes, AWriteSetsExactlyThePointsBitsAndAReadGivesThem) {
+    const PointByte& point = GetParam();
+    VideoAdapter video(Adapter::Colour, 3);
+    video.setMode(point.mode);
+    auto expected = video.memory();
+    video.memory()[point.offset] = static_cast<uint8_t>(~point.bits);
+    EXPECT_EQ(video.readPixel(point.column, point.row), 0);
+    video.writePixel(point.column, point.row, 0xFF);  // exclusive or with every bit of the point
+    expected[point.offset] = 0xFF;
+    EXPECT_EQ(video.memory(), expected);
+    EXPECT_EQ(video.readPixel(point.column, point.row), point.mode == 6 ? 1 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointBytes,
+    ::testing::Values(PointByte{4, 320, 0, 0x0050, 0xC0},  // the next row's first bytes
+                      PointByte{4, 321, 0, 0x0050, 0x30}, PointByte{4, 639, 0, 0x009F, 0x03},
+                      PointByte{4, 0, 200, 0x1F40, 0xC0},  // the bytes after each bank's 8,000
+                      PointByte{4, 0, 201, 0x3F40, 0xC0}, PointByte{4, 0xFFFF, 0, 0x3FFF, 0x03},
+                      PointByte{4, 0, 0xFFFF, 0x1FB0, 0xC0},  // the offset wraps in 16 bits
+                      PointByte{4, 0x7FFF, 0x7FFF, 0x3FAF, 0x03},
+                      PointByte{4, 0, 410, 0x0010, 0xC0},  // 4010h: the 16 KB repeat
+                      PointByte{4, 0xFFFF, 0xFFFF, 0x1FAF, 0x03}, PointByte{6, 640, 0, 0x0050, 0x80},
+                      PointByte{6, 647, 0, 0x0050, 0x01}, PointByte{6, 0xFFFF, 0, 0x1FFF, 0x01},
+                      PointByte{6, 0, 201, 0x3F40, 0x80}, PointByte{6, 0x7FFF, 0x7FFF, 0x2FAF, 0x01},
+                      PointByte{6, 0, 410, 0x0010, 0x80}));
+
+TEST(VideoAdapter, TextModesHaveNoPoints) {
     VideoAdapter video(Adapter::Colour, 3);
     const auto textScreen = video.memory();
-    video.writePixel(0, 0, 3);  // text mode: ignored
+    video.writePixel(0, 0, 3);
     EXPECT_EQ(video.memory(), textScreen);
     EXPECT_EQ(video.readPixel(0, 0), 0);
-
-    video.setMode(4);
-    const auto blank = video.memory();
-    for (int16_t c : {int16_t{-32768}, int16_t{-1}, int16_t{320}, int16_t{32767}}) {
-        for (int16_t r : {int16_t{-32768}, int16_t{-1}, int16_t{200}, int16_t{32767}}) {
-            video.writePixel(c, r, 3);
-            video.writePixel(c, 0, 3);
-            video.writePixel(0, r, 3);
-            EXPECT_EQ(video.readPixel(c, r), 0);
-        }
-    }
-    EXPECT_EQ(video.memory(), blank);
 }
 
 TEST(VideoAdapter, MonochromeHasNoPoints) {

@@ -28,18 +28,20 @@ uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
     }
 }
 
-bool VideoAdapter::setMode(uint8_t mode) {
+bool VideoAdapter::setMode(uint8_t request) {
+    uint8_t mode = request & ~KeepMemoryBit;
     if (adapter_ == Adapter::Monochrome) {
         mode = MonochromeTextMode;
     } else if (mode > HighestColourMode) {
         return false;
     }
     mode_ = mode;
+    keptMemory_ = (request & KeepMemoryBit) != 0;
     columns_ = columnsOfMode(mode);
     activePage_ = 0;
     cursors_.fill(CursorPosition{});
     shape_ = adapter_ == Adapter::Colour ? ColourCursor : MonochromeCursor;
-    clearScreen();
+    if (!keptMemory_) clearScreen();
     return true;
 }
 
@@ -68,18 +70,27 @@ void VideoAdapter::clearScreen() {
     }
 }
 
-int VideoAdapter::pixelOffset(int column, int row) const {
+// The IBM BIOS's arithmetic, with no bounds check: 80 bytes for every two
+// rows, 2000h more for an odd row, and the column's byte within its row, in
+// 16 bits. The adapter decodes the lower 14 bits of the offset.
+std::size_t VideoAdapter::pixelOffset(uint16_t column, uint16_t row) const {
     const int pixelsPerByte = 8 / bitsPerPixel();
-    return (row & 1) * OddRowBank + (row >> 1) * BytesPerGraphicsRow + column / pixelsPerByte;
+    const auto offset =
+        static_cast<uint16_t>((row >> 1) * BytesPerGraphicsRow + column / pixelsPerByte + (row & 1) * OddRowBank);
+    return offset % memory_.size();
 }
 
-void VideoAdapter::writePixel(int16_t column, int16_t row, uint8_t colour) {
-    if (!isGraphicsMode()) return;
-    if (column < 0 || column >= pixelsPerRow() || row < 0 || row >= GraphicsRows) return;
+// The leftmost point of a byte is in its highest bits.
+int VideoAdapter::pixelShift(uint16_t column) const {
     const int bits = bitsPerPixel();
     const int pixelsPerByte = 8 / bits;
-    const uint8_t valueMask = static_cast<uint8_t>((1 << bits) - 1);
-    const int shift = (pixelsPerByte - 1 - column % pixelsPerByte) * bits;
+    return (pixelsPerByte - 1 - column % pixelsPerByte) * bits;
+}
+
+void VideoAdapter::writePixel(uint16_t column, uint16_t row, uint8_t colour) {
+    if (!isGraphicsMode()) return;
+    const uint8_t valueMask = static_cast<uint8_t>((1 << bitsPerPixel()) - 1);
+    const int shift = pixelShift(column);
     uint8_t& cell = memory_[pixelOffset(column, row)];
     const uint8_t value = static_cast<uint8_t>((colour & valueMask) << shift);
     if (colour & XorColourBit) {
@@ -89,13 +100,10 @@ void VideoAdapter::writePixel(int16_t column, int16_t row, uint8_t colour) {
     }
 }
 
-uint8_t VideoAdapter::readPixel(int16_t column, int16_t row) const {
+uint8_t VideoAdapter::readPixel(uint16_t column, uint16_t row) const {
     if (!isGraphicsMode()) return 0;
-    if (column < 0 || column >= pixelsPerRow() || row < 0 || row >= GraphicsRows) return 0;
-    const int bits = bitsPerPixel();
-    const int pixelsPerByte = 8 / bits;
-    const int shift = (pixelsPerByte - 1 - column % pixelsPerByte) * bits;
-    return static_cast<uint8_t>((memory_[pixelOffset(column, row)] >> shift) & ((1 << bits) - 1));
+    const uint8_t valueMask = static_cast<uint8_t>((1 << bitsPerPixel()) - 1);
+    return static_cast<uint8_t>((memory_[pixelOffset(column, row)] >> pixelShift(column)) & valueMask);
 }
 
 uint8_t& VideoAdapter::textCell(uint8_t page, int row, int column, int byte) {

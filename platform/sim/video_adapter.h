@@ -22,7 +22,9 @@ struct CursorShape {
 class VideoAdapter {
 public:
     static constexpr int PageCount = 8;
-    static constexpr int ColourMemoryBytes = 0x4000;  // 16 KB at B800:0000
+    // 16 KB at B800:0000, which the colour adapter repeats through its 32 KB
+    // window: an offset reaches the byte at offset mod 16 KB.
+    static constexpr int ColourMemoryBytes = 0x4000;
     static constexpr int MonochromeMemoryBytes = 0x1000;  // 4 KB at B000:0000
     static constexpr int TextRows = 25;
     // A text page: 40 or 80 columns by 25 rows of two bytes, rounded up.
@@ -32,11 +34,18 @@ public:
     static constexpr int OddRowBank = 0x2000;
     static constexpr int BytesPerGraphicsRow = 80;
     static constexpr uint8_t BlankCharacter = 0x20;  // what a cleared text cell holds
+    // In a mode number given to a mode set: select the mode, keep video memory.
+    static constexpr uint8_t KeepMemoryBit = 0x80;
 
     VideoAdapter(Adapter adapter, uint8_t initialMode);
 
     Adapter adapter() const { return adapter_; }
+    // The mode the adapter is in (the start mode as it was given, before the
+    // first mode set).
     uint8_t mode() const { return mode_; }
+    // The mode as function 0Fh reports it: with bit 7 set when the last mode
+    // set kept video memory.
+    uint8_t reportedMode() const { return keptMemory_ ? mode_ | KeepMemoryBit : mode_; }
     uint8_t columns() const { return columns_; }
     uint8_t activePage() const { return activePage_; }
     CursorShape cursorShape() const { return shape_; }
@@ -45,14 +54,17 @@ public:
     // For a processor that addresses the adapter's memory directly.
     std::array<uint8_t, ColourMemoryBytes>& memory() { return memory_; }
 
-    // Returns false when the adapter cannot show the mode (nothing changes).
-    bool setMode(uint8_t mode);
+    // Selects the mode given by the lower 7 bits of request, clearing video
+    // memory unless bit 7 is set. Returns false when the adapter cannot show
+    // the mode (nothing changes).
+    bool setMode(uint8_t request);
     void setCursor(uint8_t page, CursorPosition position) { cursors_[page % PageCount] = position; }
 
-    // Graphics points; anything off the screen or outside a graphics mode
-    // is ignored on write and reads as 0.
-    void writePixel(int16_t column, int16_t row, uint8_t colour);
-    uint8_t readPixel(int16_t column, int16_t row) const;
+    // Graphics points, at the byte and bit that the PC firmware's arithmetic
+    // gives for any column and row, on the screen or not (see pixelOffset).
+    // Outside a graphics mode a write is ignored and a read gives 0.
+    void writePixel(uint16_t column, uint16_t row, uint8_t colour);
+    uint8_t readPixel(uint16_t column, uint16_t row) const;
 
     // Text cells (character, attribute) of a page in a text mode.
     uint8_t& textCell(uint8_t page, int row, int column, int byte);
@@ -66,12 +78,14 @@ public:
 
 private:
     void clearScreen();
-    int pixelOffset(int column, int row) const;
+    std::size_t pixelOffset(uint16_t column, uint16_t row) const;
+    int pixelShift(uint16_t column) const;
     std::size_t textOffset(uint8_t page, int row, int column, int byte) const;
 
     Adapter adapter_;
     uint8_t mode_;
     uint8_t columns_;
+    bool keptMemory_ = false;
     uint8_t activePage_ = 0;
     CursorShape shape_;
     std::array<CursorPosition, PageCount> cursors_{};

@@ -22,13 +22,13 @@ bool SimulatedPc::videoFirmware(pc::Registers& regs) {
             return true;
         }
         case pc::VideoWritePixel:
-            video_.writePixel(static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx), regs.al());
+            video_.writePixel(regs.cx, regs.dx, regs.al());
             return true;
         case pc::VideoReadPixel:
-            regs.setAl(video_.readPixel(static_cast<int16_t>(regs.cx), static_cast<int16_t>(regs.dx)));
+            regs.setAl(video_.readPixel(regs.cx, regs.dx));
             return true;
         case pc::VideoGetState:
-            regs.setAl(video_.mode());
+            regs.setAl(video_.reportedMode());
             regs.setAh(video_.columns());
             regs.setBh(video_.activePage());
             return true;
