@@ -254,7 +254,7 @@ TEST_P(WindowWithoutDisplay, TheRunEndsWithStatus0AndSaysWhyThereIsNoWindow) {
     EXPECT_EQ(FileBytes(scratch / "run.out"), report);
 }
 
-const std::string NoModule = R"([^\n]*/pcdemo_live\.so: cannot open shared object file: No such file or directory)";
+const std::string NoModule = R"(no pcdemo_live\.so in [^\n]+ or [^\n]+/lib/pcdemo)";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WindowWithoutDisplay,
