@@ -16,27 +16,40 @@
 #include <mutex>
 #include <string>
 
+#include "quiet_standard_error.h"
+
 namespace live {
 
 namespace {
 
 struct Watcher {
+    pthread_t thread{};
     DisplayLostFunction lost = nullptr;
     void* context = nullptr;
 };
 
-thread_local Watcher watcher;
+// Not thread_local: a module's thread_local is dynamic TLS, which
+// LeakSanitizer fails to scan in a thread that never ends.
+std::mutex watching;
+Watcher watcher;  // the window's thread: one at a time
 XIOErrorHandler xlibHandler = nullptr;
+
+Watcher WatcherOfThisThread() {
+    std::lock_guard lock(watching);
+    return watcher.lost && pthread_equal(watcher.thread, pthread_self()) ? watcher : Watcher{};
+}
 
 [[noreturn]] void WaitForTheProcessToEnd() {
     while (true) ::pause();
 }
 
 int ConnectionBroke(Display* display) {
-    if (!watcher.lost) return xlibHandler(display);
+    const Watcher watched = WatcherOfThisThread();
+    if (!watched.lost) return xlibHandler(display);
+    QuietStandardError::EndOnThisThread();  // the program's messages are yet to come
     const std::string reason =
         std::string("the connection to the X display \"") + DisplayString(display) + "\" broke";
-    watcher.lost(watcher.context, reason.c_str());
+    watched.lost(watched.context, reason.c_str());
     WaitForTheProcessToEnd();
 }
 
@@ -53,7 +66,8 @@ void WatchDisplayConnection(DisplayLostFunction lost, void* context) {
     static std::once_flag installed;
     std::call_once(installed, [] { xlibHandler = XSetIOErrorHandler(&ConnectionBroke); });
     BlockBrokenPipes();
-    watcher = {lost, context};
+    std::lock_guard lock(watching);
+    watcher = {pthread_self(), lost, context};
 }
 
 }  // namespace live

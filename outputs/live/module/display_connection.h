@@ -13,8 +13,9 @@ namespace live {
 // program's.
 using DisplayLostFunction = void (*)(void* context, const char* reason);
 
-// Watches the calling thread's connections to X from now on; to be called
-// on the window's thread before SDL opens the display. Writes to a broken
+// Watches the calling thread's connections to X from now on, instead of
+// the thread that called it before; to be called on the window's thread
+// before SDL opens the display. Writes to a broken
 // connection raise SIGPIPE, which the program takes as a request to stop:
 // the thread blocks it. A broken connection on any other thread gets
 // Xlib's own handler, as before (none of the program's other threads
