@@ -28,10 +28,11 @@ enum class Module { Built, Fake };
 struct ModuleCase {
     std::string name;
     Module module;
-    std::function<void(const fs::path& folder)> arrange;  // on the folder of pcsim and pcdemo_live.so
-    bool needsRoot;         // to give a file to another user or group
-    std::string reason;     // why the module is refused, {module} for its path; "" when it is loaded
-    bool codeRuns;          // whether the module's constructor runs
+    // What the case does to the folder that holds pcsim and pcdemo_live.so.
+    std::function<void(const fs::path& folder)> arrange;
+    bool needsRoot;      // to give a file to another user or group
+    std::string reason;  // why the module is refused, {module} for its path; "" when it is loaded
+    bool codeRuns;       // whether the module's constructor runs
     bool fakeSdlOnLibraryPath = false;
 };
 

@@ -265,7 +265,9 @@ TEST_F(WindowTest, NoWindowRunsTheWholeRunWithoutOne) {
 }
 
 // The dynamic loader names every library it loads: a fast run loads
-// neither the live module nor SDL, and opens no window.
+// neither the live module (nor anything else after its start: the module
+// is loaded through its open file, /proc/self/fd/N) nor SDL, and opens no
+// window.
 TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     ChildProcess::Environment environment = onDisplay();
     environment["LD_DEBUG"] = "files";
@@ -274,6 +276,7 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     const std::string loaded = FileBytes(scratch_ / "run.err");
     EXPECT_NE(loaded.find("libpng"), std::string::npos) << "LD_DEBUG gave no list";
     EXPECT_EQ(loaded.find("pcdemo_live"), std::string::npos);
+    EXPECT_EQ(loaded.find("dynamically loaded"), std::string::npos);
     EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
     EXPECT_FALSE(client_.anyWindowShown());
 }

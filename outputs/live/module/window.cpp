@@ -89,11 +89,14 @@ public:
         shared_.changed.notify_all();
     }
 
+private:
+    static void DisplayLost(void* self, const char* reason) {
+        GoneWith(*static_cast<LiveModuleWindow*>(self), reason, true);
+    }
+
     // The window has gone with its display. The program hears of it only
     // once it has the window (OpenWindow has returned it); it then takes
     // the reason instead of a picture, and nothing waits for a key.
-    static void DisplayLost(void* self, const char* reason) { GoneWith(*static_cast<LiveModuleWindow*>(self), reason, true); }
-
     static void GoneWith(LiveModuleWindow& shared, const std::string& reason, bool stuck) {
         bool programHasIt = false;
         {
@@ -111,7 +114,6 @@ public:
         shared.changed.notify_all();
     }
 
-private:
     // Tells the program whether there is a screen to show the window on.
     bool start() {
         const std::string failure = startVideo();
@@ -257,10 +259,6 @@ private:
     bool displayGone_ = false;
     Clock::time_point lastPresent_{};
 };
-
-}  // namespace
-
-namespace {
 
 // Waits for the thread to return, or to stay in Xlib for good: that one is
 // left where it is, with the window's state, until the process ends.
