@@ -1,7 +1,7 @@
 // Xlib's IO error handler is one for the whole process, so it is set once;
 // which thread meets the error tells whose connection broke. Returning from
 // the handler is no way out: libX11 then calls the display's exit handler
-// (XSetIOErrorExitHandler, from 1.8), which can only be set once a display
+// (XSetIOErrorExitHandler, from 1.7), which can only be set once a display
 // is open, after SDL has already opened its two and used them. Waiting
 // inside the handler covers every connection and every moment: the
 // thread never returns into SDL or Xlib, whose state for that display is
