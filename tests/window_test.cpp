@@ -4,6 +4,7 @@
 // on Xvfb play no sound (--no-sound), so they need no sound card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -39,6 +40,13 @@ std::string FastReport(const ScratchFolder& scratch, const std::vector<std::stri
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto limit = std::chrono::steady_clock::now() + timeout;
@@ -193,6 +201,59 @@ TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndNoFiles) {
     EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
 }
 
+struct LossCase {
+    std::string name;
+    bool serverStops;  // else the window's client is killed, as xkill does
+    bool afterTheRun;  // while the window waits for a key
+};
+
+void PrintTo(const LossCase& lossCase, std::ostream* out) { *out << lossCase.name; }
+
+class WindowLoss : public WindowTest, public ::testing::WithParamInterface<LossCase> {};
+
+// The window's display going away loses nothing the user asked for: the
+// run goes on to its end without the window and writes every output, the
+// same bytes as a --fast run's, with no temporary left, and ends with 0.
+// During the run one line says why the window went; after it, nothing is
+// left to say.
+TEST_P(WindowLoss, TheRunGoesOnWithoutTheWindowAndWritesEveryOutput) {
+    const std::vector<std::string> outputs{"melody.wav", "screen.png", "trace.txt"};
+    const auto options = [&](const std::string& folder) {
+        std::filesystem::create_directory(scratch_ / folder);
+        return std::vector<std::string>{"--wav", scratch_ / (folder + "/melody.wav"), "--screen",
+                                        scratch_ / (folder + "/screen.png"), "--trace",
+                                        scratch_ / (folder + "/trace.txt")};
+    };
+    const std::string report = FastReport(scratch_, options("fast"));
+    auto pcsim = startPcsim(options("live"), onDisplay());
+    const auto window = client_.findWindow(ColourTitle, WindowAppears);
+    ASSERT_TRUE(window);
+    if (GetParam().afterTheRun) {
+        ASSERT_TRUE(endOfRunSaid()) << FileBytes(scratch_ / "run.err");
+    }
+    if (GetParam().serverStops) {
+        client_.disconnect();
+        server_.stop();
+    } else {
+        client_.killClient(*window);
+    }
+    EXPECT_EQ(pcsim->wait(RunEnds), 0);
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
+    const std::string lost = "pcsim: no window (the connection to the X display \"" + server_.display() + "\" broke)\n";
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), GetParam().afterTheRun ? EndOfRunLine : lost);
+    EXPECT_EQ(NamesIn(scratch_ / "live"), outputs);
+    for (const std::string& output : outputs) {
+        EXPECT_EQ(FileBytes(scratch_ / ("live/" + output)), FileBytes(scratch_ / ("fast/" + output))) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplayGoesAway, WindowLoss,
+    ::testing::Values(LossCase{"ClientKilledDuringTheRun", false, false},
+                      LossCase{"ServerStopsDuringTheRun", true, false},
+                      LossCase{"ServerStopsWhileTheWindowWaitsForAKey", true, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(WindowTest, NoWindowRunsTheWholeRunWithoutOne) {
     const std::string report = FastReport(scratch_, {});
     auto pcsim = startPcsim({"--no-window"}, onDisplay());
@@ -204,7 +265,9 @@ TEST_F(WindowTest, NoWindowRunsTheWholeRunWithoutOne) {
 }
 
 // The dynamic loader names every library it loads: a fast run loads
-// neither the live module nor SDL, and opens no window.
+// neither the live module (nor anything else after its start: the module
+// is loaded through its open file, /proc/self/fd/N) nor SDL, and opens no
+// window.
 TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     ChildProcess::Environment environment = onDisplay();
     environment["LD_DEBUG"] = "files";
@@ -213,6 +276,7 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     const std::string loaded = FileBytes(scratch_ / "run.err");
     EXPECT_NE(loaded.find("libpng"), std::string::npos) << "LD_DEBUG gave no list";
     EXPECT_EQ(loaded.find("pcdemo_live"), std::string::npos);
+    EXPECT_EQ(loaded.find("dynamically loaded"), std::string::npos);
     EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
     EXPECT_FALSE(client_.anyWindowShown());
 }
@@ -254,7 +318,7 @@ TEST_P(WindowWithoutDisplay, TheRunEndsWithStatus0AndSaysWhyThereIsNoWindow) {
     EXPECT_EQ(FileBytes(scratch / "run.out"), report);
 }
 
-const std::string NoModule = R"([^\n]*/pcdemo_live\.so: cannot open shared object file: No such file or directory)";
+const std::string NoModule = R"(no pcdemo_live\.so in [^\n]+ or [^\n]+/lib/pcdemo)";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WindowWithoutDisplay,

@@ -53,9 +53,13 @@ XvfbServer::XvfbServer() {
     display_ = ":" + number;
 }
 
-XvfbServer::~XvfbServer() {
+XvfbServer::~XvfbServer() { stop(); }
+
+void XvfbServer::stop() {
+    if (pid_ < 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
@@ -63,7 +67,12 @@ XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_s
     XSetErrorHandler(&IgnoreError);
 }
 
-XClient::~XClient() { XCloseDisplay(AsDisplay(display_)); }
+XClient::~XClient() { disconnect(); }
+
+void XClient::disconnect() {
+    if (display_) XCloseDisplay(AsDisplay(display_));
+    display_ = nullptr;
+}
 
 namespace {
 
@@ -163,6 +172,12 @@ void XClient::close(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+void XClient::killClient(unsigned long window) {
+    Display* display = AsDisplay(display_);
+    XKillClient(display, window);
+    XSync(display, False);
 }
 
 }  // namespace testing_support

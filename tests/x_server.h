@@ -1,7 +1,8 @@
 // A real X server of the test's own (Xvfb, on a display number it picks
 // itself) with the screen of a small laptop, and what a test does to the
 // windows on it: find one by its title, read its place and its pixels,
-// press a key in it, close it as a window manager would.
+// press a key in it, close it as a window manager would, kill its client
+// as xkill does.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +26,8 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& display() const { return display_; }  // ":N"
+    // Ends the server now, as when the window system goes away.
+    void stop();
 
 private:
     pid_t pid_ = -1;
@@ -54,6 +57,11 @@ public:
     tools::Picture pixels(unsigned long window);
     void pressKey(unsigned long window);
     void close(unsigned long window);
+    // Breaks the connection of the client that made the window, as xkill does.
+    void killClient(unsigned long window);
+    // Closes this client's own connection: before the server is stopped,
+    // as Xlib ends a program whose server has gone.
+    void disconnect();
 
 private:
     void* display_;

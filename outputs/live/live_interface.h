@@ -13,8 +13,11 @@ extern "C" {
 // Fills samples (mono, 16-bit, at the rate the device was opened with).
 // Called on the device's own thread; it must not throw.
 typedef void (*LiveRenderFunction)(void* context, int16_t* samples, int count);
-// Called on the window's own thread when the user closes the window.
-typedef void (*LiveClosedFunction)(void* context);
+// Called on the window's own thread when the window goes while the program
+// still has it: reason is null when the user closed it, else why it went
+// (its display went away). It must return at once and must not call into
+// the module.
+typedef void (*LiveGoneFunction)(void* context, const char* reason);
 
 struct LiveModuleSound;
 struct LiveModuleWindow;
@@ -33,21 +36,23 @@ struct LiveInterface {
     // first picture; or null with the reason. The size of the screen's
     // usable part (without panels and docks) goes to usable_width and
     // usable_height. Shows at most refresh_hz pictures a second.
-    LiveModuleWindow* (*open_window)(const char* title, int refresh_hz, LiveClosedFunction closed, void* context,
+    LiveModuleWindow* (*open_window)(const char* title, int refresh_hz, LiveGoneFunction gone, void* context,
                                      int* usable_width, int* usable_height, char* reason, size_t reason_size);
     // Copies the picture (RGB, 3 bytes a pixel, row by row from the top
     // left); the window takes its size, centred on the usable screen. The
     // first call returns once the window is made. Returns 1 while there is
-    // a window, 0 with the reason when it could not be made.
+    // a window, 0 with the reason when there is none: it could not be made,
+    // or it has gone with its display.
     int (*show_picture)(LiveModuleWindow* window, const uint8_t* rgb, int width, int height, char* reason,
                         size_t reason_size);
-    // Waits up to timeout_ms for the window to be dismissed: closed, or a key
-    // pressed since the first call. Returns 1 once it has been.
+    // Waits up to timeout_ms for the window to be dismissed: closed, a key
+    // pressed since the first call, or gone with its display. Returns 1
+    // once it has been.
     int (*wait_dismissed)(LiveModuleWindow* window, int timeout_ms);
     void (*close_window)(LiveModuleWindow* window);
 };
 
-enum { LiveInterfaceVersion = 2 };
+enum { LiveInterfaceVersion = 3 };
 
 // The module's one exported symbol.
 const LiveInterface* pcdemo_live_interface(void);

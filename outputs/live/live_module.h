@@ -1,6 +1,7 @@
 // The live module (pcdemo_live.so), loaded on first use from the folder of
-// the running program itself, never from a search path: a run that needs
-// neither a window nor live sound never loads SDL.
+// the running program itself, never from a search path, and only when it
+// is safe to: a run that needs neither a window nor live sound never loads
+// SDL.
 #pragma once
 
 #include <string>
@@ -9,7 +10,8 @@
 
 namespace tools {
 
-// The module's table; nullptr and the reason when it cannot be loaded.
+// The module's table; nullptr and the reason when it cannot be loaded or
+// is refused (another user could have written it, or its table is not whole).
 // Loads it once; it stays loaded until the program ends.
 const LiveInterface* LoadLiveModule(std::string& reason);
 

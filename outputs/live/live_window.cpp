@@ -50,7 +50,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(sim::SimulatedPc& pc, const std::st
     if (!module) return nullptr;
     std::unique_ptr<LiveWindow> live(new LiveWindow(pc, scale, scaling, *module));
     char failure[256] = "";
-    live->window_ = module->open_window(title.c_str(), RefreshRate(pc.config().adapter), &LiveWindow::closed,
+    live->window_ = module->open_window(title.c_str(), RefreshRate(pc.config().adapter), &LiveWindow::gone,
                                         live.get(), &live->usableWidth_, &live->usableHeight_, failure,
                                         sizeof failure);
     if (!live->window_) {
@@ -100,7 +100,7 @@ void LiveWindow::convertPictures() {
             std::optional<std::string> failure = show(video);
             lock.lock();
             converting_ = false;
-            failure_ = std::move(failure);
+            if (!failure_) failure_ = std::move(failure);  // the window may have gone meanwhile
         }
         wake_.notify_all();  // for showEndOfRun
     }
@@ -146,8 +146,19 @@ std::optional<int> LiveWindow::waitUntilDismissed(const std::string& program) {
     return std::nullopt;
 }
 
-void LiveWindow::closed(void* self) {
-    if (!static_cast<LiveWindow*>(self)->runEnded_) sim::RequestStop(ClosedStatus);
+// Closed by the user, the run ends as for Ctrl-C; gone with its display,
+// the run goes on, and showEndOfRun tells why there is no window.
+void LiveWindow::gone(void* self, const char* reason) {
+    auto& window = *static_cast<LiveWindow*>(self);
+    if (!reason) {
+        if (!window.runEnded_) sim::RequestStop(ClosedStatus);
+        return;
+    }
+    {
+        std::lock_guard lock(window.mutex_);
+        if (!window.failure_) window.failure_ = reason;
+    }
+    window.wake_.notify_all();
 }
 
 std::string WindowTitle(const std::string& program, const std::string& what, sim::Adapter adapter) {

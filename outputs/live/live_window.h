@@ -40,7 +40,7 @@ public:
 
     // The run has ended: its last picture stays up, and closing the window
     // no longer stops anything. False, with the reason, when the window
-    // could not be made after all.
+    // could not be made after all, or has gone with its display.
     bool showEndOfRun(std::string& reason);
     // Says on standard error, in one line from program, how to end it, and
     // waits until the user closes the window or presses a key in it.
@@ -54,7 +54,7 @@ private:
     void convertPictures();
     Picture windowPicture(const sim::VideoAdapter& video) const;
     std::optional<std::string> show(const sim::VideoAdapter& video);
-    static void closed(void* self);
+    static void gone(void* self, const char* reason);
 
     sim::SimulatedPc& pc_;
     const int scale_;
@@ -72,7 +72,7 @@ private:
     std::condition_variable wake_;  // a display to convert, or one converted
     std::optional<sim::VideoAdapter> pending_;
     bool converting_ = false;
-    std::optional<std::string> failure_;  // why the window could not be made
+    std::optional<std::string> failure_;  // why there is no window (any more)
     bool quit_ = false;
     std::thread converter_;
 };

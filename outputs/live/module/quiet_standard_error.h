@@ -3,31 +3,21 @@
 // business on standard error.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace live {
 
-// Standard error goes to /dev/null for the life of this object.
+// Standard error goes to /dev/null for the life of this object. One is
+// alive at a time (the sound device and the window start one after the
+// other).
 class QuietStandardError {
 public:
-    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietStandardError() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
+    QuietStandardError();
+    ~QuietStandardError();
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
 
-private:
-    int saved_;
+    // Gives standard error back now if the calling thread has it quiet: for
+    // a thread that will never leave its quiet part (display_connection.h).
+    static void EndOnThisThread();
 };
 
 }  // namespace live

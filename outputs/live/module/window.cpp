@@ -3,7 +3,11 @@
 // is presented as soon as it comes, but never sooner than one refresh
 // period after the last, and then the newest one that came. The window is
 // made with the first picture, at that picture's size, so that the window
-// system places it by the size it keeps.
+// system places it by the size it keeps. When the display goes away, the
+// window is gone and the program goes on without it: on X the thread then
+// stays inside Xlib's error handler until the process ends (see
+// display_connection.h), so the program leaves it there instead of
+// waiting for it.
 #include "window.h"
 
 #include <SDL.h>
@@ -16,18 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include "display_connection.h"
 #include "quiet_standard_error.h"
 #include "sdl_setup.h"
 
 using Clock = std::chrono::steady_clock;
 
 struct LiveModuleWindow {
-    LiveModuleWindow(const char* title, Clock::duration refreshPeriod, LiveClosedFunction closed, void* context)
-        : title(title), refreshPeriod(refreshPeriod), closed(closed), context(context) {}
+    LiveModuleWindow(const char* title, Clock::duration refreshPeriod, LiveGoneFunction gone, void* context)
+        : title(title), refreshPeriod(refreshPeriod), gone(gone), context(context) {}
 
     const std::string title;
     const Clock::duration refreshPeriod;
-    const LiveClosedFunction closed;
+    const LiveGoneFunction gone;
     void* const context;
 
     std::mutex mutex;
@@ -43,8 +48,10 @@ struct LiveModuleWindow {
     bool started = false;
     SDL_Rect usable{};
     bool made = false;
-    std::string failure;  // why there is no window, at the start or at the first picture
+    std::string failure;  // why there is no window: at the start, at the first picture, or since
     bool dismissed = false;
+    bool finished = false;  // the thread has returned
+    bool stuck = false;     // the thread stays in Xlib's error handler for good
 
     std::thread thread;
 };
@@ -67,15 +74,46 @@ public:
     explicit WindowThread(LiveModuleWindow& shared) : shared_(shared) {}
 
     void run() {
-        if (!start()) return;
-        while (true) {
-            handleEvents();
-            if (!presentAndWait()) break;
+        WatchDisplayConnection(&DisplayLost, &shared_);
+        if (start()) {
+            while (true) {
+                handleEvents();
+                if (!presentAndWait()) break;
+            }
+            if (window_ && !displayGone_) SDL_DestroyWindow(window_);
         }
-        if (window_) SDL_DestroyWindow(window_);
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.finished = true;
+        }
+        shared_.changed.notify_all();
     }
 
 private:
+    static void DisplayLost(void* self, const char* reason) {
+        GoneWith(*static_cast<LiveModuleWindow*>(self), reason, true);
+    }
+
+    // The window has gone with its display. The program hears of it only
+    // once it has the window (OpenWindow has returned it); it then takes
+    // the reason instead of a picture, and nothing waits for a key.
+    static void GoneWith(LiveModuleWindow& shared, const std::string& reason, bool stuck) {
+        bool programHasIt = false;
+        {
+            std::lock_guard lock(shared.mutex);
+            programHasIt = shared.started && shared.failure.empty();
+        }
+        if (programHasIt) shared.gone(shared.context, reason.c_str());
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.failure = reason;
+            shared.started = true;
+            shared.dismissed = true;
+            shared.stuck = stuck;
+        }
+        shared.changed.notify_all();
+    }
+
     // Tells the program whether there is a screen to show the window on.
     bool start() {
         const std::string failure = startVideo();
@@ -136,12 +174,17 @@ private:
         SDL_SetWindowPosition(window_, place.x, place.y);
     }
 
+    // SDL follows a close with a quit; a quit alone is how SDL's Wayland
+    // driver tells that the compositor has gone.
     void handleEvents() {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT ||
-                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        while (!displayGone_ && SDL_PollEvent(&event)) {
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                closeSeen_ = true;
                 dismiss(true);
+            } else if (event.type == SDL_QUIT && !closeSeen_) {
+                displayGone_ = true;
+                GoneWith(shared_, "the display went away", false);
             } else if (event.type == SDL_WINDOWEVENT) {
                 redraw_ = true;  // shown, exposed or resized: draw the picture again
             } else if (event.type == SDL_KEYDOWN) {
@@ -161,13 +204,14 @@ private:
         shared_.changed.notify_all();
         if (tell) {
             closedTold_ = true;
-            shared_.closed(shared_.context);
+            shared_.gone(shared_.context, nullptr);
         }
     }
 
-    // Returns false when the program closes the window, or when it could
-    // not be made.
+    // Returns false when the program closes the window, when it could not
+    // be made, or when it has gone with its display.
     bool presentAndWait() {
+        if (displayGone_) return false;
         std::unique_lock lock(shared_.mutex);
         const auto now = Clock::now();
         if (shared_.fresh && now >= lastPresent_ + shared_.refreshPeriod) {
@@ -211,15 +255,30 @@ private:
     int height_ = 0;
     bool redraw_ = false;
     bool closedTold_ = false;
+    bool closeSeen_ = false;
+    bool displayGone_ = false;
     Clock::time_point lastPresent_{};
 };
 
+// Waits for the thread to return, or to stay in Xlib for good: that one is
+// left where it is, with the window's state, until the process ends.
+void EndThread(LiveModuleWindow* window, std::unique_lock<std::mutex>& lock) {
+    window->changed.wait(lock, [&] { return window->finished || window->stuck; });
+    if (window->stuck) {
+        window->thread.detach();
+        return;
+    }
+    lock.unlock();
+    window->thread.join();
+    delete window;
+}
+
 }  // namespace
 
-LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunction closed, void* context,
+LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveGoneFunction gone, void* context,
                              int* usableWidth, int* usableHeight, char* reason, size_t reasonSize) {
     const Clock::duration period = std::chrono::seconds(1) / (refreshHz > 0 ? refreshHz : 60);
-    auto* window = new LiveModuleWindow(title, period, closed, context);
+    auto* window = new LiveModuleWindow(title, period, gone, context);
     window->thread = std::thread([window] { WindowThread(*window).run(); });
     std::unique_lock lock(window->mutex);
     window->changed.wait(lock, [&] { return window->started; });
@@ -229,9 +288,7 @@ LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunctio
         return window;
     }
     CopyReason(window->failure, reason, reasonSize);
-    lock.unlock();
-    window->thread.join();
-    delete window;
+    EndThread(window, lock);
     return nullptr;
 }
 
@@ -244,7 +301,7 @@ int ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int hei
     window->fresh = true;
     window->changed.notify_all();
     window->changed.wait(lock, [&] { return window->made || !window->failure.empty(); });
-    if (window->made) return 1;
+    if (window->failure.empty()) return 1;
     CopyReason(window->failure, reason, reasonSize);
     return 0;
 }
@@ -257,13 +314,10 @@ int WaitDismissed(LiveModuleWindow* window, int timeoutMs) {
 }
 
 void CloseWindow(LiveModuleWindow* window) {
-    {
-        std::lock_guard lock(window->mutex);
-        window->quit = true;
-    }
+    std::unique_lock lock(window->mutex);
+    window->quit = true;
     window->changed.notify_all();
-    window->thread.join();
-    delete window;
+    EndThread(window, lock);
 }
 
 }  // namespace live

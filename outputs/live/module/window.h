@@ -7,7 +7,7 @@
 
 namespace live {
 
-LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveClosedFunction closed, void* context,
+LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveGoneFunction gone, void* context,
                              int* usableWidth, int* usableHeight, char* reason, size_t reasonSize);
 int ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int height, char* reason,
                 size_t reasonSize);
