@@ -273,7 +273,8 @@ void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
             "port 42h was given divisor " + std::to_string(divisor) + " (low byte first), not the tone's " +
                 std::to_string(ToneDivisor(frequency)));
     const uint8_t held = accesses[3]->value;
-    require(held == config_.port61AtStart, "port 61h did not hold its value from before");
+    require((held & ~SpeakerPortHardwareBits) == (config_.port61AtStart & SpeakerPortWrittenBits),
+            "port 61h did not read back its bits 0-3 from before");
     require(accesses[4]->value == (held | SpeakerOnBits), "Tone did not open the gate on the value it read");
     require(accesses[5]->value == held, "Tone did not leave port 61h as it found it");
     require(waitedDuration(duration), "Tone did not wait its duration");

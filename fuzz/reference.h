@@ -30,6 +30,10 @@ constexpr uint16_t TimerCommandPort = 0x43;
 constexpr uint16_t SpeakerPort = 0x61;
 constexpr uint8_t Counter2SquareWave = 0xB6;  // counter 2, low then high byte, mode 3, binary
 constexpr uint8_t SpeakerOnBits = 0x03;       // counter 2 gate and speaker data
+// Port 61h reads back bits 0-3 as written; bit 4 (the refresh toggle) and
+// bit 5 (counter 2's output) are the hardware's, bits 6 and 7 read 0.
+constexpr uint8_t SpeakerPortWrittenBits = 0x0F;
+constexpr uint8_t SpeakerPortHardwareBits = 0x30;
 
 // The screen of modes 4 and 5, the only points the write-pixel function
 // may ever be given.

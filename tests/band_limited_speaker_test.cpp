@@ -16,8 +16,8 @@ namespace {
 TEST(BandLimitedSpeaker, ACountOfZeroIs65536TicksAndSilenceIsZero) {
     sim::IntervalTimerCounter2 timer;
     timer.writeCommand(0xB6);
-    timer.writeData(0);
-    timer.writeData(0);
+    timer.writeData(0, 0);
+    timer.writeData(0, 0);
     tools::BandLimitedSpeaker speaker;
     speaker.sound(0, sim::ToneSegment{0, 0, timer.effectiveCount(), timer.countingMode()});
     speaker.silence(48000);
@@ -35,7 +35,7 @@ TEST(BandLimitedSpeaker, ACountOfZeroIs65536TicksAndSilenceIsZero) {
 // itself: silence is exact zeros, a count that makes no edges its level.
 TEST(BandLimitedSpeaker, AHeldLevelIsExactOnceTheStepsArePaid) {
     tools::BandLimitedSpeaker speaker;
-    speaker.sound(0, sim::ToneSegment{0, 0, 1193, 0});  // mode 0: the output holds
+    speaker.sound(0, sim::ToneSegment{0, 0, 1193, pc::CountingMode::InterruptOnTerminalCount});  // the output holds
     speaker.silence(1000);
     std::vector<double> samples(100000);
     speaker.render(samples);
@@ -47,8 +47,9 @@ TEST(BandLimitedSpeaker, AHeldLevelIsExactOnceTheStepsArePaid) {
 // Stretches 1 ms to 3 s long, at several pitches, with rests between
 // them; and the samples of a whole render with every change known at once.
 const std::vector<sim::ToneSegment> Stretches = {
-    {20000, 1020000, 2544, 3}, {1020000, 1021000, 40, 3},     {1500000, 1500010, 63380, 3},
-    {1500010, 4500000, 1193, 2}, {4500000, 4500300, 65536, 3}, {9000000, 9250000, 1512, 3},
+    {20000, 1020000, 2544},      {1020000, 1021000, 40},
+    {1500000, 1500010, 63380},   {1500010, 4500000, 1193, pc::CountingMode::RateGenerator},
+    {4500000, 4500300, 65536},   {9000000, 9250000, 1512},
 };
 constexpr uint64_t RecordedUntil = 10000000;
 
@@ -124,7 +125,7 @@ class RecordingLengths : public ::testing::TestWithParam<Length> {};
 TEST_P(RecordingLengths, StopBeforeTheSinkWouldOverflow) {
     Samples samples(48000);
     tools::SpeakerRecording recording(samples);
-    recording.add(sim::ToneSegment{100000, 900000, 2544, 3});
+    recording.add(sim::ToneSegment{100000, 900000, 2544});
     EXPECT_EQ(recording.finish(GetParam().end), GetParam().fits);
     EXPECT_EQ(samples.all.size(), GetParam().fits ? tools::SampleOf(GetParam().end) : 43200 - 32);
 }
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordingLengths,
 TEST(SpeakerRecording, AStretchPastTheSinkStopsTheRecordingAsItCloses) {
     Samples samples(48000);
     tools::SpeakerRecording recording(samples);
-    recording.add(sim::ToneSegment{100000, 2000000, 2544, 3});
+    recording.add(sim::ToneSegment{100000, 2000000, 2544});
     EXPECT_TRUE(samples.all.empty());
     EXPECT_FALSE(recording.finish(3000000));
 }

@@ -41,7 +41,9 @@ TEST_F(MelodyTest, TimelineIsSixteenTonesWithOneRest) {
         EXPECT_EQ(timeline[i].count, expected[i].divisor) << "tone " << i;
         EXPECT_DOUBLE_EQ(timeline[i].hertz(), 1193182.0 / expected[i].divisor);
     }
-    EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
+    // At 13 s: bits 0-3 put back clear, the refresh toggle low (request
+    // 861,742), counter 2's output high with its gate closed.
+    EXPECT_EQ(pc_.speaker().readPort61(pc_.clock().now()), 0x20);
 }
 
 TEST_F(MelodyTest, WritesNothingToTheConsole) {

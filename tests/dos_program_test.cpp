@@ -125,9 +125,10 @@ TEST(OwnComProgram, RunsUnderPcsimWithItsWholeConversation) {
         const std::string regs = Registers(0x0C03, 0, x, 199 - x);
         expected.push_back(Call(0x10, regs, regs));
     }
-    for (const char* line : {"out 43h B6", "out 42h E8", "out 42h 05", "in  61h 30", "out 61h 33"}) expected.push_back(line);
+    // Port 61h at time 0: the refresh toggle low, counter 2's output high.
+    for (const char* line : {"out 43h B6", "out 42h E8", "out 42h 05", "in  61h 20", "out 61h 23"}) expected.push_back(line);
     for (const std::string& line : DelayLines(50)) expected.push_back(line);
-    expected.push_back("out 61h 30");
+    expected.push_back("out 61h 20");
     EXPECT_EQ(Lines(ReadBytes(trace)), expected);
 }
 

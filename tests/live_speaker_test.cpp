@@ -76,7 +76,7 @@ TEST(LiveFeed, PlaysTheMelodyAsTheRecordingHasIt) {
 
 TEST(LiveFeed, AChangeThatComesLateStartsAtOnce) {
     tools::LiveFeed feed(0);
-    sim::ToneSegment tone{0, 0, 1193, 3};  // 1 kHz
+    sim::ToneSegment tone{0, 0, 1193};  // 1 kHz, a square wave
     feed.change(0, true, tone);
     std::vector<int16_t> block(4800);
     feed.render(block);

@@ -13,7 +13,8 @@ std::string Byte(unsigned value) {
     return text;
 }
 
-// The lines one sounding tone, the first of the run, writes to the trace.
+// The lines one sounding tone, the first of the run, writes to the trace,
+// port 61h reading port61 at time 0.
 std::vector<std::string> ToneLines(unsigned divisor, unsigned port61, unsigned units) {
     std::vector<std::string> lines = {
         "out 43h B6",
@@ -29,15 +30,18 @@ std::vector<std::string> ToneLines(unsigned divisor, unsigned port61, unsigned u
 
 using ToneTest = SimulatedPcTest;
 
+// Port 61h reads 20h at time 0: bits 0-3 clear, the refresh toggle low,
+// counter 2's output high while its gate is closed.
 TEST_F(ToneTest, OneToneProgramsTheTimerAndGatesTheSpeaker) {
     Tone(523, 100);
-    EXPECT_EQ(traceLines(), ToneLines(2544, 0x30, 100));
+    EXPECT_EQ(traceLines(), ToneLines(2544, 0x20, 100));
     const auto timeline = pc_.speakerTimeline();
     ASSERT_EQ(timeline.size(), 1u);
     EXPECT_EQ(timeline[0].start, 0u);
     EXPECT_EQ(timeline[0].end, 1000000u);
     EXPECT_EQ(timeline[0].count, 2544u);
-    EXPECT_EQ(pc_.speaker().readPort61(), 0x30);
+    // At 1 s: the gate closed again, and the refresh toggle high (request 66,287).
+    EXPECT_EQ(pc_.speaker().readPort61(pc_.clock().now()), 0x30);
 }
 
 struct DivisorCase {
@@ -49,7 +53,7 @@ class ToneDivisor : public ToneTest, public ::testing::WithParamInterface<Diviso
 
 TEST_P(ToneDivisor, IsTheQuotientOfTheProgramsDividend) {
     Tone(GetParam().frequency, 1);
-    EXPECT_EQ(traceLines(), ToneLines(GetParam().divisor, 0x30, 1));
+    EXPECT_EQ(traceLines(), ToneLines(GetParam().divisor, 0x20, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,10 +118,14 @@ protected:
     ToneWithSpeakerBitsSet() : SimulatedPcTest(sim::Config{.port61AtStart = 0x33}) {}
 };
 
+// The gate open from the start: counter 2 counts from its load at time 0,
+// and its output is high at the read (tick 0) and after the tone, at
+// 19,532 us (tick 23,305: 625 into a period of 1,512), with the refresh
+// toggle low (request 1,294).
 TEST_F(ToneWithSpeakerBitsSet, PutsBackWhatItFound) {
     Tone(880, 2);
-    EXPECT_EQ(traceLines(), ToneLines(1512, 0x33, 2));
-    EXPECT_EQ(pc_.speaker().readPort61(), 0x33);
+    EXPECT_EQ(traceLines(), ToneLines(1512, 0x23, 2));
+    EXPECT_EQ(pc_.speaker().readPort61(pc_.clock().now()), 0x23);
 }
 
 }  // namespace

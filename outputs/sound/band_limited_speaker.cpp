@@ -127,10 +127,11 @@ void BandLimitedSpeaker::apply(const Change& change) {
     // Mode 3: high for the first half of the count (rounded up), low for
     // the rest. Mode 2: low for one tick a period. Other modes hold a level.
     const uint64_t period = change.tone.count;
-    const uint8_t mode = change.tone.countingMode & 3;
-    highTicks_ = mode == 3 ? (period + 1) / 2 : period - 1;
+    const pc::CountingMode mode = change.tone.countingMode;
+    highTicks_ = mode == pc::CountingMode::SquareWave ? (period + 1) / 2 : period - 1;
     lowTicks_ = period - highTicks_;
-    periodic_ = (mode == 2 || mode == 3) && highTicks_ > 0 && lowTicks_ > 0;
+    periodic_ = (mode == pc::CountingMode::RateGenerator || mode == pc::CountingMode::SquareWave) && highTicks_ > 0 &&
+                lowTicks_ > 0;
     toneStart_ = start;
     edgeTick_ = highTicks_;
     nextEdgeFalls_ = true;

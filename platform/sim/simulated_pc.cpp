@@ -106,7 +106,7 @@ uint8_t SimulatedPc::inPort(uint16_t port) {
     uint8_t value = FloatingBus;
     bool device = true;
     switch (port) {
-        case pc::SystemControlPortB: value = speaker_.readPort61(); break;
+        case pc::SystemControlPortB: value = speaker_.readPort61(clock_.now()); break;
         case pc::TimerCounter2Port: value = speaker_.readTimerData(); break;
         default: device = false; break;
     }

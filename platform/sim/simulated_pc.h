@@ -27,7 +27,9 @@ struct Config {
     // The mode reported before the first mode set; 3 (colour) or 7 (mono)
     // when not given.
     std::optional<uint8_t> initialMode;
-    uint8_t port61AtStart = 0x30;
+    // Bits 0-3 of port 61h as the firmware left them (the rest are the
+    // hardware's: reads give the refresh toggle and the timer's output).
+    uint8_t port61AtStart = 0x00;
     // The firmware's wait, int 15h function 86h; without it the call comes
     // back with the carry flag set, as on a PC/XT.
     bool firmwareWait = true;

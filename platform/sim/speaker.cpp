@@ -1,12 +1,33 @@
-// Keeps the speaker timeline exact: a stretch ends whenever the gate, the
-// speaker data bit or the timer's count changes.
+// Port 61h as an AT answers it, and the speaker timeline kept exact: a
+// stretch ends whenever the gate, the speaker data bit or the timer's count
+// changes.
 #include "speaker.h"
 
 #include "platform/ports.h"
 
 namespace sim {
 
+namespace {
+
+bool Bit(uint8_t value, uint8_t bit) { return (value & bit) != 0; }
+
+// Counter 1 makes a refresh request every 18 ticks from the start, and the
+// toggle changes at each: (t / 15.0855 us) & 1, in whole ticks.
+uint8_t RefreshToggle(uint64_t now) {
+    return (TimerTicksIn(now) / pc::RefreshRequestTicks) % 2 != 0 ? pc::RefreshToggleBit : 0;
+}
+
+}  // namespace
+
 double ToneSegment::hertz() const { return static_cast<double>(pc::TimerInputClockHz) / count; }
+
+Speaker::Speaker(uint8_t port61AtStart) : port61_(port61AtStart & pc::SystemControlWrittenBits) {
+    timer_.setGate(Bit(port61_, pc::Counter2GateBit), 0);
+}
+
+uint8_t Speaker::readPort61(uint64_t now) const {
+    return static_cast<uint8_t>(port61_ | RefreshToggle(now) | (timer_.output(now) ? pc::Counter2OutputBit : 0));
+}
 
 bool Speaker::sounding() const {
     constexpr uint8_t bothBits = pc::Counter2GateBit | pc::SpeakerDataBit;
@@ -14,7 +35,8 @@ bool Speaker::sounding() const {
 }
 
 void Speaker::writePort61(uint8_t value, uint64_t now) {
-    port61_ = value;
+    port61_ = value & pc::SystemControlWrittenBits;
+    timer_.setGate(Bit(port61_, pc::Counter2GateBit), now);
     update(now);
 }
 
@@ -24,14 +46,14 @@ void Speaker::writeTimerCommand(uint8_t command, uint64_t now) {
 }
 
 void Speaker::writeTimerData(uint8_t value, uint64_t now) {
-    timer_.writeData(value);
+    timer_.writeData(value, now);
     update(now);
 }
 
 void Speaker::update(uint64_t now) {
     const bool soundingNow = sounding();
     const uint32_t count = soundingNow ? timer_.effectiveCount() : 0;
-    const uint8_t mode = timer_.countingMode();
+    const pc::CountingMode mode = timer_.countingMode();
     if (open_ && soundingNow && current_.count == count && current_.countingMode == mode) return;
     if (!open_ && !soundingNow) return;
 

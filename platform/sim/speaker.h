@@ -1,5 +1,5 @@
-// Port 61h's speaker bits together with timer counter 2, and the timeline
-// of what the speaker did, in microseconds of the virtual clock.
+// Port 61h together with timer counter 2, and the timeline of what the
+// speaker did, in microseconds of the virtual clock.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct ToneSegment {
     // Input-clock ticks per period, as the timer counts them
     // (IntervalTimerCounter2::effectiveCount: a programmed 0 is 65,536).
     uint32_t count = 0;
-    uint8_t countingMode = 3;  // 3 is the square wave
+    pc::CountingMode countingMode = pc::CountingMode::SquareWave;
     double hertz() const;
     uint64_t length() const { return end - start; }
 };
@@ -29,9 +29,13 @@ struct ToneSegment {
 // stretches as it closes, so a run of any length needs the same memory.
 class Speaker {
 public:
-    explicit Speaker(uint8_t port61AtStart) : port61_(port61AtStart) {}
+    // Bits 0-3 of port 61h as the firmware left them, at time 0.
+    explicit Speaker(uint8_t port61AtStart);
 
-    uint8_t readPort61() const { return port61_; }
+    // As an AT answers: bits 0-3 as written, bit 4 the refresh toggle,
+    // bit 5 counter 2's output, bits 6 and 7 (memory and bus errors) clear.
+    uint8_t readPort61(uint64_t now) const;
+    // Bits 4-7 of what is written change nothing.
     void writePort61(uint8_t value, uint64_t now);
     void writeTimerCommand(uint8_t command, uint64_t now);
     void writeTimerData(uint8_t value, uint64_t now);
@@ -56,7 +60,7 @@ public:
 private:
     void update(uint64_t now);
 
-    uint8_t port61_;
+    uint8_t port61_;  // bits 0-3 as last written
     IntervalTimerCounter2 timer_;
     bool open_ = false;
     ToneSegment current_;
