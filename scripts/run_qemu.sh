@@ -33,8 +33,10 @@ Options:
                        (what the firmware's wait, int 15h function 86h,
                        counts) reached the processor, and how many were lost
                        because the one before had not yet been taken (QEMU
-                       kept from its pace by a busy host): two lines,
-                       "rtc_ticks_counted N" and "rtc_ticks_lost N"
+                       kept from its pace by a busy host): the lines
+                       "rtc_ticks_counted N" and "rtc_ticks_lost N", then
+                       "rtc_tick_lost_ms T" for each lost tick, T its time
+                       after the first tick counted
   --timeout=SECONDS    seconds before QEMU is stopped and the run fails, more
                        than 0 (default 60)
   -h, --help           show this help and exit
@@ -94,7 +96,10 @@ while [ $# -gt 0 ]; do
         --screen)
             case $value in
                 *.ppm) ;;
-                *.png) command -v pnmtopng >/dev/null || usage "--screen $value needs pnmtopng (netpbm); a .ppm needs nothing" ;;
+                *.png)
+                    command -v pnmtopng >/dev/null ||
+                        usage "--screen $value needs pnmtopng (netpbm); a .ppm needs nothing"
+                    ;;
                 *) usage "--screen needs a file name ending in .ppm or .png" ;;
             esac
             screen=$value
@@ -131,14 +136,22 @@ trap finish EXIT
 # The real-time clock's interrupt is IRQ 8, input 0 of the second
 # controller ("master 0"). The clock raises it at every tick; the firmware's
 # handler lowers it when it reads the clock's register C. A tick that comes
-# while the line is still up is lost: the firmware never counts it.
+# while the line is still up is lost: the firmware never counts it. Each
+# lost tick is also given as its time after the first tick counted.
 rtc_ticks() {
     [ -s "$work/trace.log" ] || { echo "run_qemu: QEMU wrote no trace of its interrupts" >&2; return 1; }
-    awk '$1 == "pic_set_irq" && $3 == 0 && $5 == 0 {
-             if ($7 == 1) { if (up) ++lost; else ++counted }
+    awk '{ at = $0; sub(/^[0-9]+@/, "", at); sub(/:.*/, "", at); $0 = substr($0, index($0, ":") + 1) }
+         $1 == "pic_set_irq" && $3 == 0 && $5 == 0 {
+             if ($7 == 1) {
+                 if (!up) { if (!counted++) first = at }
+                 else lost[++lostCount] = (at - first) * 1000
+             }
              up = $7 == 1
          }
-         END { printf "rtc_ticks_counted %d\nrtc_ticks_lost %d\n", counted, lost }' "$work/trace.log"
+         END {
+             printf "rtc_ticks_counted %d\nrtc_ticks_lost %d\n", counted, lostCount
+             for (i = 1; i <= lostCount; ++i) printf "rtc_tick_lost_ms %.3f\n", lost[i]
+         }' "$work/trace.log"
 }
 
 # The floppy: the loader's sources assembled and linked with the program.
@@ -146,7 +159,8 @@ floppy=$work/floppy.img
 case $program in
     *.IMG | *.img) cp -- "$program" "$floppy" ;;
     *)
-        [ "$(stat -c %s -- "$program")" -le 65280 ] || fail 100 "$program is too large for a .COM (65,280 bytes at most)"
+        [ "$(stat -c %s -- "$program")" -le 65280 ] ||
+            fail 100 "$program is too large for a .COM (65,280 bytes at most)"
         cp -- "$program" "$work/program.com"
         g++ -m32 -nostdlib -no-pie -x assembler-with-cpp -DPROGRAM_FILE="\"$work/program.com\"" \
             -I "$boot" -Wl,-T,"$boot/floppy.ld" "$boot/floppy.S" -o "$floppy" 2>"$work/build.log" ||
@@ -163,9 +177,10 @@ if [ -n "$sound" ]; then
 else
     audio=(-audiodev none,id=sound)
 fi
-# Every change of the interrupt controllers' input lines, for --rtc-ticks.
+# Every change of the interrupt controllers' input lines, with its time,
+# for --rtc-ticks.
 trace=()
-[ -z "$ticks" ] || trace=(-trace pic_set_irq -D "$work/trace.log")
+[ -z "$ticks" ] || trace=(-trace pic_set_irq -D "$work/trace.log" -msg timestamp=on)
 timeout --kill-after=5 "$seconds" qemu-system-i386 -machine pc,pcspk-audiodev=sound -cpu 486 -m 16 \
     -display none -nic none -no-reboot \
     -drive "format=raw,file=$floppy,if=floppy" -boot a \

@@ -3,18 +3,18 @@
 #   awk -v cycles=CYCLES -f melody_check.awk REPORT
 # The tolerances are DOSBox's unless given (-v name=value): label (the
 # messages' first word), first_note_loss (ms), blur (a pitch ratio),
-# pitch_percent, length_percent, melody_percent, and lost_ms: time that an
-# emulator lost to its host, taken off the whole before it is checked.
+# gap_ms (a rest shorter than this is a gap in the note before it),
+# pitch_percent, length_percent and melody_percent.
 BEGIN {
     # The divisors DEMO.COM programs into counter 2, lowest note first.
     split("2544 2267 2019 1906 1697 1512 1347 1272", d, " ")
     if (label == "") label = "cycles=" cycles
     FirstNoteLoss = first_note_loss != "" ? first_note_loss : 30  # ms: DOSBox starts its speaker this late into a run
     Blur = blur != "" ? blur : 1.045            # pitch ratio: the most that DOSBox's mixer has been seen to blur
+    GapMs = gap_ms != "" ? gap_ms : 0
     PitchPercent = pitch_percent != "" ? pitch_percent : 1
     LengthPercent = length_percent != "" ? length_percent : 2
     MelodyPercent = melody_percent != "" ? melody_percent : 1
-    LostMs = lost_ms != "" ? lost_ms : 0
 }
 function check(ok, what) { if (!ok) { problems = problems "\n  " what } }
 $1 != "tone" && $1 != "rest" { next }
@@ -35,6 +35,14 @@ END {
     # the note's longest piece so far are that note; the note sounds the
     # pitch of its longest piece.
     for (j = first; j <= last; ++j) {
+        # A rest shorter than GapMs is a gap in the note before it (QEMU's
+        # mixer can leave out one period, 10 ms, of a voice started again).
+        if (n > 0 && kinds[j] == "rest" && lengthOf[j] < GapMs && kind[n] == "tone") {
+            ends[n] = startAt[j] + lengthOf[j]
+            lengths[n] = ends[n] - starts[n]
+            gaps = gaps " " n
+            continue
+        }
         if (!(n > 0 && kinds[j] == "tone" && kind[n] == "tone" && ratio(hzOf[j], hz[n]) <= Blur)) {
             ++n; kind[n] = kinds[j]; starts[n] = startAt[j]; longest[n] = 0; pieces[n] = 0
         }
@@ -52,7 +60,8 @@ END {
         expected = i <= 9 ? 1000 : 500
         if (i == 1) expected -= FirstNoteLoss
         check(within(lengths[i], expected, LengthPercent),
-              sprintf("stretch %d lasts %.1f ms, expected %.0f ms within %g %%", i, lengths[i], expected, LengthPercent))
+              sprintf("stretch %d lasts %.1f ms, expected %.0f ms within %g %%",
+                      i, lengths[i], expected, LengthPercent))
         if (want_rest) continue
         divisor = i < 9 ? d[i] : d[18 - i]
         pitch = 1193182 / divisor
@@ -62,12 +71,12 @@ END {
         check(error <= PitchPercent,
               sprintf("stretch %d sounds %.2f Hz, expected %.2f Hz within %g %%", i, hz[i], pitch, PitchPercent))
     }
-    melody = n > 0 ? ends[n] - starts[1] - LostMs : 0
+    melody = n > 0 ? ends[n] - starts[1] : 0
     expected = 13000 - FirstNoteLoss
     check(within(melody, expected, MelodyPercent),
           sprintf("the melody lasts %.1f ms, expected %.0f ms within %g %%", melody, expected, MelodyPercent))
     if (problems != "") { printf "%s:%s\n", label, problems; exit 1 }
-    printf "%s: 16 tones and the rest in order%s\n", label,
-           blurred == "" ? "" : "; blurred notes" blurred
+    printf "%s: 16 tones and the rest in order%s%s\n", label,
+           blurred == "" ? "" : "; blurred notes" blurred, gaps == "" ? "" : "; gaps in notes" gaps
     printf "melody_ms %.1f\nworst_pitch_error_percent %.3f\n", melody, worst
 }

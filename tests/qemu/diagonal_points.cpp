@@ -53,7 +53,8 @@ tools::Picture ReadPpm(const std::string& path) {
     if (width <= 0 || height <= 0 || maximum != 255 || !std::isspace(in.get())) return {};
     tools::Picture picture{width, height, {}};
     picture.pixels.resize(static_cast<std::size_t>(width) * height);
-    if (!in.read(reinterpret_cast<char*>(picture.pixels.data()), static_cast<std::streamsize>(picture.pixels.size() * 3)))
+    if (!in.read(reinterpret_cast<char*>(picture.pixels.data()),
+                 static_cast<std::streamsize>(picture.pixels.size() * 3)))
         return {};
     return picture;
 }
@@ -80,8 +81,8 @@ int main(int argc, char** argv) {
     const tools::Picture picture = EndsWith(path, ".ppm") ? ReadPpm(path) : tools::ReadPng(path);
     if (picture.pixels.empty()) return Fail(path, "not a picture that can be read");
     if (picture.width != Width || picture.height != Height) {
-        return Fail(path, std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-                              " pixels, not 640 x 400");
+        return Fail(path,
+                    std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels, not 640 x 400");
     }
     for (int i = 0; i < Points; ++i) {
         const int left = 2 * i, top = 2 * (Points - 1 - i);

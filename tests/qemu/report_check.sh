@@ -24,11 +24,15 @@ bash "$runner" --timeout 60 "$com" "$work/report.txt"
 
 "$pcsim" --fast >"$work/pcsim.txt"
 cr=$'\r'
-awk -v cr="$cr" '
-    $0 == "Cursor at row= 0 column= 0 start=  6 stop=  7" cr { print "Cursor at row= 0 column= 0 start=  0 stop=  0" cr; ++cursor; next }
+pcsim_cursor="Cursor at row= 0 column= 0 start=  6 stop=  7"
+seabios_cursor="Cursor at row= 0 column= 0 start=  0 stop=  0"
+awk -v cr="$cr" -v pcsim_cursor="$pcsim_cursor" -v seabios_cursor="$seabios_cursor" '
+    $0 == pcsim_cursor cr { print seabios_cursor cr; ++cursor; next }
     $0 == "Memory =  640KB" cr { print "Memory =  639KB" cr; ++memory; next }
     { print }
-    END { if (cursor != 1 || memory != 1) { print "pcsim no longer prints the two lines named here" > "/dev/stderr"; exit 1 } }
+    END {
+        if (cursor != 1 || memory != 1) { print "pcsim no longer prints the two lines named here" > "/dev/stderr"; exit 1 }
+    }
 ' "$work/pcsim.txt" >"$work/expected.txt"
 
 if ! cmp -s "$work/expected.txt" "$work/report.txt"; then
@@ -38,4 +42,5 @@ if ! cmp -s "$work/expected.txt" "$work/report.txt"; then
     cat -A "$work/report.txt"
     exit 1
 fi
-echo "DEMO.COM printed $(wc -c <"$work/report.txt") bytes on QEMU, pcsim's but for the cursor's shape and the memory size"
+echo "DEMO.COM printed $(wc -c <"$work/report.txt") bytes on QEMU:" \
+    "pcsim's but for the cursor's shape and the memory size"

@@ -27,9 +27,7 @@ ProgramRun RunQemu(const std::vector<std::string>& arguments, const ScratchFolde
     return RunProgram("/bin/bash", words, folder);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 bool QemuInstalled() { return std::system("command -v qemu-system-i386 >/dev/null") == 0; }
 
@@ -79,10 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 // missing program (status 100), still before QEMU.
 TEST(RunQemuArguments, AcceptsEachOptionWithItsValueEitherWay) {
     ScratchFolder folder;
-    const ProgramRun run =
-        RunQemu({"--screen=s.ppm", "--timeout", "2.5", "--sound", "s.wav", "--rtc-ticks=t.txt", "--timeout=9", "--",
-                 "-missing.COM", "out"},
-                folder);
+    const ProgramRun run = RunQemu({"--screen=s.ppm", "--timeout", "2.5", "--sound", "s.wav", "--rtc-ticks=t.txt",
+                                    "--timeout=9", "--", "-missing.COM", "out"},
+                                   folder);
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.err, "run_qemu: -missing.COM is not there (make dos builds DEMO.COM)\n");
 }
@@ -139,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         // mov dl,'A'; mov ah,2; int 21h; ret
         LoaderCase{"CharacterOutput", "\xB2\x41\xB4\x02\xCD\x21\xC3", 0, "A", ""},
         // mov dx,108h; mov ah,9; int 21h; ret; "hi", CR, LF, "$"
-        LoaderCase{"StringOutputUpToTheDollar", std::string("\xBA\x08\x01\xB4\x09\xCD\x21\xC3hi\r\n$", 13), 0,
-                   "hi\r\n", ""},
+        LoaderCase{"StringOutputUpToTheDollar", std::string("\xBA\x08\x01\xB4\x09\xCD\x21\xC3hi\r\n$", 13), 0, "hi\r\n",
+                   ""},
         // mov ah,40h; mov bx,1; mov cx,2; mov dx,11Bh; int 21h, the same with
         // bx 2, cx 1, dx 11Dh; ret; "a", "b", a byte 0
         LoaderCase{"WritesToStandardOutputAndErrorBothReachTheConsole",
@@ -157,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"AnotherFunctionStopsTheRun", "\xB4\x30\xCD\x21\xC3", 101, "",
                    "int 21h function 30h is not provided"},
         // mov ah,40h; mov bx,5; xor cx,cx; int 21h; ret
-        LoaderCase{"AWriteToAnotherHandleStopsTheRun", std::string("\xB4\x40\xBB\x05\x00\x31\xC9\xCD\x21\xC3", 10),
-                   101, "",
+        LoaderCase{"AWriteToAnotherHandleStopsTheRun", std::string("\xB4\x40\xBB\x05\x00\x31\xC9\xCD\x21\xC3", 10), 101,
+                   "",
                    "int 21h function 40h to handle 5 is not provided (only 1, standard output, and 2, standard "
                    "error)"}),
     [](const auto& info) { return info.param.name; });
