@@ -18,7 +18,7 @@
 # half a second longer when QEMU started beside others. run_qemu.sh
 # --rtc-ticks gives the time of each lost tick, from QEMU's trace of the
 # interrupt line, and lost_ticks.awk takes them out of wav_report's lines.
-# With them taken out the melody lasted 13.10 to 13.13 s whatever the load:
+# With them taken out the melody lasted 13.09 to 13.14 s whatever the load:
 # the first tick of each of its 416 waits comes about a millisecond after
 # the call. The last lines give the figures: melody_ms (the lost ticks taken
 # out), recorded_melody_ms, rtc_ticks_lost and worst_pitch_error_percent.
