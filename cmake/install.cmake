@@ -29,6 +29,8 @@ if(PCDEMO_DOS)
                   ${PROJECT_SOURCE_DIR}/cmake/dos/print_size.cmake
                   ${PROJECT_SOURCE_DIR}/platform/dos/com.ld
             DESTINATION ${PCDEMO_INSTALL_CMAKEDIR})
+    # The loader that add_com_program's BOOTABLE links with a program.
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/dos/boot DESTINATION ${PCDEMO_INSTALL_CMAKEDIR})
     if(TARGET DEMO)
         install(FILES $<TARGET_FILE:DEMO> DESTINATION ${CMAKE_INSTALL_DATADIR}/pcdemo)
     endif()

@@ -10,6 +10,7 @@ packages=(
     dosbox libunicorn-dev xvfb x11-apps libx11-dev
     clang libclang-rt-14-dev
     help2man hyperfine
+    qemu-system-x86 seabios
 )
 
 missing=()

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Runs a .COM program once on QEMU with SeaBIOS, headless, from a floppy
+# that the loader of platform/dos/boot makes of it (no DOS), and keeps what
+# it wrote to its console: the loader copies every byte to the first serial
+# port. The loader's own lines come on the second port; when the program
+# has ended the loader waits for a key, which this script presses through
+# QEMU's monitor (after taking the screen's picture), and then ends QEMU
+# through its isa-debug-exit device with the program's exit status.
+# The run has its own folder, removed at the end.
+# run_qemu.sh --help says how it is called.
+set -euo pipefail
+
+synopsis="run_qemu.sh [--screen FILE.ppm] [--sound FILE.wav] [--rtc-ticks FILE] [--timeout SECONDS] PROGRAM.COM OUTPUT"
+boot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform/dos/boot" && pwd)
+
+help() {
+    cat <<HELP
+Usage: $synopsis
+Run PROGRAM.COM once on QEMU (qemu-system-i386, a 486 with 16 MB and
+SeaBIOS), headless, booted from a floppy that holds the program and a loader
+in place of DOS, and keep what it wrote to its console in OUTPUT, byte for
+byte. A PROGRAM whose name ends in .IMG is taken as such a floppy already
+made (add_com_program's BOOTABLE).
+
+Options:
+  --screen=FILE.ppm    write a picture of the screen as the program left it:
+                       a PPM, or a PNG if FILE ends in .png and pnmtopng
+                       (netpbm) is installed
+  --sound=FILE.wav     record the sound (the PC speaker, with a Sound Blaster
+                       16 playing silence throughout so that rests are kept)
+                       into FILE.wav: 16-bit stereo at 44,100 Hz
+  --rtc-ticks=FILE     write how many periodic interrupts of the real-time clock
+                       (what the firmware's wait, int 15h function 86h,
+                       counts) reached the processor, and how many were lost
+                       because the one before had not yet been taken (QEMU
+                       kept from its pace by a busy host): the lines
+                       "rtc_ticks_counted N" and "rtc_ticks_lost N", then
+                       "rtc_tick_lost_ms T" for each lost tick, T its time
+                       after the first tick counted
+  --timeout=SECONDS    seconds before QEMU is stopped and the run fails, more
+                       than 0 (default 60)
+  -h, --help           show this help and exit
+
+A value may also follow its option as a word of its own; "--" ends the options.
+
+Exit status:
+  0-255  the program's exit status (int 20h, or int 21h function 4Ch)
+  2      a bad command line; QEMU is not started
+  100    PROGRAM is missing, empty or too large for a .COM (65,280 bytes)
+  101    the program called a DOS function the loader does not provide
+  124    QEMU did not finish within the time limit
+  125    QEMU or the floppy's build failed, or an output could not be written
+Each status of the script's own comes with a line on standard error that
+begins "run_qemu:".
+HELP
+}
+
+# A bad command line: the reason and the synopsis, status 2.
+usage() {
+    printf 'run_qemu: %s\nusage: %s\n' "$1" "$synopsis" >&2
+    exit 2
+}
+
+is_seconds() { [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $1 =~ [1-9] ]]; }
+
+screen=""
+sound=""
+ticks=""
+seconds=60
+operands=()
+while [ $# -gt 0 ]; do
+    if [ "$1" = -- ]; then
+        shift
+        operands+=("$@")
+        break
+    fi
+    option=$1
+    value=""
+    has_value=false
+    case $option in
+        --?*=*) value=${option#*=}; option=${option%%=*}; has_value=true ;;
+    esac
+    case $option in
+        --screen | --sound | --rtc-ticks | --timeout)
+            if ! $has_value; then
+                [ $# -ge 2 ] || usage "$option needs a value"
+                value=$2
+                shift
+            fi
+            ;;
+        -h | --help) $has_value && usage "$option takes no value"; help; exit 0 ;;
+        -?*) usage "unknown option '$1'" ;;
+        *) operands+=("$1") ;;
+    esac
+    case $option in
+        --screen)
+            case $value in
+                *.ppm) ;;
+                *.png)
+                    command -v pnmtopng >/dev/null ||
+                        usage "--screen $value needs pnmtopng (netpbm); a .ppm needs nothing"
+                    ;;
+                *) usage "--screen needs a file name ending in .ppm or .png" ;;
+            esac
+            screen=$value
+            ;;
+        --sound) [ -n "$value" ] || usage "--sound needs a file name"; sound=$value ;;
+        --rtc-ticks) [ -n "$value" ] || usage "--rtc-ticks needs a file name"; ticks=$value ;;
+        --timeout) is_seconds "$value" || usage "--timeout needs a number of seconds above 0"; seconds=$value ;;
+    esac
+    shift
+done
+[ ${#operands[@]} -eq 2 ] || usage "two names expected, PROGRAM.COM and OUTPUT; ${#operands[@]} given"
+program=${operands[0]}
+output=${operands[1]}
+[ -n "$program" ] && [ -n "$output" ] || usage "PROGRAM.COM and OUTPUT need names"
+
+fail() {
+    local status=$1
+    shift
+    echo "run_qemu: $*" >&2
+    exit "$status"
+}
+[ -f "$program" ] && [ -r "$program" ] || fail 100 "$program is not there (make dos builds DEMO.COM)"
+[ -s "$program" ] || fail 100 "$program is empty"
+command -v qemu-system-i386 >/dev/null || fail 125 "qemu-system-i386 is not installed (make deps installs it)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/run_qemu.XXXXXX")
+qemu=""
+finish() {
+    [ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# The real-time clock's interrupt is IRQ 8, input 0 of the second
+# controller ("master 0"). The clock raises it at every tick; the firmware's
+# handler lowers it when it reads the clock's register C. A tick that comes
+# while the line is still up is lost: the firmware never counts it. Each
+# lost tick is also given as its time after the first tick counted.
+rtc_ticks() {
+    [ -s "$work/trace.log" ] || { echo "run_qemu: QEMU wrote no trace of its interrupts" >&2; return 1; }
+    awk '{ at = $0; sub(/^[0-9]+@/, "", at); sub(/:.*/, "", at); $0 = substr($0, index($0, ":") + 1) }
+         $1 == "pic_set_irq" && $3 == 0 && $5 == 0 {
+             if ($7 == 1) {
+                 if (!up) { if (!counted++) first = at }
+                 else lost[++lostCount] = (at - first) * 1000
+             }
+             up = $7 == 1
+         }
+         END {
+             printf "rtc_ticks_counted %d\nrtc_ticks_lost %d\n", counted, lostCount
+             for (i = 1; i <= lostCount; ++i) printf "rtc_tick_lost_ms %.3f\n", lost[i]
+         }' "$work/trace.log"
+}
+
+# The floppy: the loader's sources assembled and linked with the program.
+floppy=$work/floppy.img
+case $program in
+    *.IMG | *.img) cp -- "$program" "$floppy" ;;
+    *)
+        [ "$(stat -c %s -- "$program")" -le 65280 ] ||
+            fail 100 "$program is too large for a .COM (65,280 bytes at most)"
+        cp -- "$program" "$work/program.com"
+        g++ -m32 -nostdlib -no-pie -x assembler-with-cpp -DPROGRAM_FILE="\"$work/program.com\"" \
+            -I "$boot" -Wl,-T,"$boot/floppy.ld" "$boot/floppy.S" -o "$floppy" 2>"$work/build.log" ||
+            { cat "$work/build.log" >&2; fail 125 "the floppy for $program could not be built"; }
+        ;;
+esac
+
+# The monitor reads its commands from a pipe that this script holds open.
+mkfifo "$work/monitor"
+exec 3<>"$work/monitor"
+
+if [ -n "$sound" ]; then
+    audio=(-audiodev "wav,id=sound,path=$work/sound.wav" -device sb16,audiodev=sound)
+else
+    audio=(-audiodev none,id=sound)
+fi
+# Every change of the interrupt controllers' input lines, with its time,
+# for --rtc-ticks.
+trace=()
+[ -z "$ticks" ] || trace=(-trace pic_set_irq -D "$work/trace.log" -msg timestamp=on)
+timeout --kill-after=5 "$seconds" qemu-system-i386 -machine pc,pcspk-audiodev=sound -cpu 486 -m 16 \
+    -display none -nic none -no-reboot \
+    -drive "format=raw,file=$floppy,if=floppy" -boot a \
+    -serial "file:$work/console.txt" -serial "file:$work/loader.txt" \
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${audio[@]}" "${trace[@]}" \
+    -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.log" &
+qemu=$!
+
+# The loader's last line: the program's exit status, or why it stopped.
+end_line() { grep -a -m 1 -E '^boot: (exit status|stopped:) ' "$work/loader.txt" 2>/dev/null | tr -d '\r'; }
+ended=""
+while kill -0 "$qemu" 2>/dev/null; do
+    ended=$(end_line) && break
+    sleep 0.1
+done
+if [ -n "$ended" ]; then
+    [ -z "$screen" ] || echo "screendump $work/screen.ppm" >&3
+    echo "sendkey ret" >&3
+fi
+status=0
+wait "$qemu" || status=$?
+qemu=""
+[ -n "$ended" ] || ended=$(end_line) || true
+
+[ ! -f "$work/console.txt" ] || cp -- "$work/console.txt" "$output" || fail 125 "cannot write $output"
+logs() { cat "$work/qemu.log" "$work/loader.txt" >&2 2>/dev/null || true; }
+if [ -z "$ended" ]; then
+    logs
+    [ "$status" -eq 124 ] && fail 124 "$program did not finish within $seconds s"
+    fail 125 "QEMU ended (status $status) before $program did"
+fi
+[ "$status" -ne 124 ] || fail 124 "QEMU did not end within $seconds s after $program did"
+
+# isa-debug-exit ends QEMU with 2 x value + 1, of which the system keeps
+# the lowest 8 bits: the loader's value modulo 128.
+case $ended in
+    "boot: exit status "*) value=${ended#boot: exit status } ;;
+    *) value=127 ;;
+esac
+if [ "$status" -ne $(((2 * value + 1) % 256)) ]; then
+    logs
+    fail 125 "QEMU ended with status $status, not the $(((2 * value + 1) % 256)) of the loader's \"$ended\""
+fi
+
+if [ -n "$screen" ]; then
+    [ -s "$work/screen.ppm" ] || { cat "$work/monitor.log" >&2; fail 125 "QEMU wrote no picture of the screen"; }
+    case $screen in
+        *.png) pnmtopng "$work/screen.ppm" >"$screen" || fail 125 "cannot write $screen" ;;
+        *) cp -- "$work/screen.ppm" "$screen" || fail 125 "cannot write $screen" ;;
+    esac
+fi
+if [ -n "$ticks" ]; then
+    rtc_ticks >"$ticks" || fail 125 "cannot write $ticks"
+fi
+if [ -n "$sound" ]; then
+    [ -s "$work/sound.wav" ] || fail 125 "QEMU recorded no sound"
+    cp -- "$work/sound.wav" "$sound" || fail 125 "cannot write $sound"
+fi
+case $ended in
+    "boot: stopped: "*) fail 101 "$program stopped: ${ended#boot: stopped: }" ;;
+esac
+exit "$value"
