@@ -29,7 +29,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-threadsafe-statics -fno-pie -fno-pic -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer \
--ffunction-sections -fdata-sections -Oz -flto -ffat-lto-objects -mtune-ctrl=partial_reg_stall -malign-data=abi -fcall-used-ebx -fcall-used-esi -fno-ipa-modref -fno-tree-ter -fno-tree-vrp -fno-move-loop-invariants")
+-ffunction-sections -fdata-sections -Oz -flto -ffat-lto-objects -mtune-ctrl=partial_reg_stall -malign-data=abi -fcall-used-esi -fcall-used-edi -fno-tree-ter -fno-move-loop-invariants")
 # Whatever the build type, the size flags above decide.
 foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
     set(CMAKE_CXX_FLAGS_${config} "" CACHE STRING "Adds nothing: the DOS flags are fixed")
