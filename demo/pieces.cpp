@@ -5,14 +5,14 @@
 
 namespace {
 
-// A call is made only now, after the pieces before it are written.
+// A call is made only here, once the pieces before its field are written.
 Word ValueOf(uint8_t mark, const FieldSource& source) {
     return (mark & CallMark) != 0 ? source.call() : *source.variable;
 }
 
 }  // namespace
 
-void WritePieces(const char* text, const FieldSource* sources) {
+void WriteMarkedText(const char* text, const FieldSource* sources) {
     for (; *text != '\0'; ++text) {
         const uint8_t mark = static_cast<uint8_t>(*text);
         if (mark == LineEndMark) {

@@ -1,7 +1,8 @@
-// Console text as data: a table of pieces (labels, fields, line ends) as
-// the text reads, turned at build time into one string with a mark for each
-// field and each line end, which one loop writes piece by piece. The
-// program keeps only that string and one pointer per field.
+// Console text as data: a table of pieces (labels, fields, line ends) in
+// the order the text reads, turned at build time into marked text, one
+// string with a mark for each field and line end, and one source for each
+// field. One loop writes it piece by piece; the program holds only the
+// marked text, not the table.
 #pragma once
 
 #include <stddef.h>
@@ -10,13 +11,15 @@
 #include "machine/machine.h"
 
 // A piece as a table names it: a label, a field (an integer in a width,
-// read from a variable or returned by a call made when the field's turn
-// comes) or a line end.
+// from a variable or from a call made when the field's turn comes) or a
+// line end.
 struct Piece {
     const char* label = nullptr;
     const Word* variable = nullptr;
     Word (*call)() = nullptr;
     uint8_t width = 0;
+
+    constexpr bool isField() const { return variable != nullptr || call != nullptr; }
 };
 
 constexpr Piece Label(const char* text) { return {.label = text}; }
@@ -24,66 +27,80 @@ constexpr Piece Field(const Word& variable, uint8_t width) { return {.variable =
 constexpr Piece Field(Word (*call)(), uint8_t width) { return {.call = call, .width = width}; }
 constexpr Piece LineEnd{};
 
-// Where a field's value comes from, one for each field mark, in order.
+// Where a field's value comes from.
 union FieldSource {
     const Word* variable;
     Word (*call)();
 };
 
-// The marks among a label's characters (which are printable ASCII): a line
-// end, and a field with its width in the low bits.
+// Marked text: a label's characters as they are (printable ASCII), a line
+// end as LineEndMark, a field as FieldMark with the width in WidthBits and,
+// for a call, CallMark. The sources follow the fields' order.
 constexpr char LineEndMark = '\n';
 constexpr uint8_t FieldMark = 0x80;
 constexpr uint8_t CallMark = 0x40;
 constexpr uint8_t WidthBits = 0x3F;
 
-// Writes the pieces that text holds, the fields' values from sources.
-void WritePieces(const char* text, const FieldSource* sources);
+void WriteMarkedText(const char* text, const FieldSource* sources);
 
-// Pieces as the program keeps them: Length characters and marks, Fields
-// sources.
 template <size_t Length, size_t Fields>
 struct MarkedText {
     char text[Length + 1] = {};
     FieldSource sources[Fields] = {};
 
-    void write() const { WritePieces(text, sources); }
+    void write() const { WriteMarkedText(text, sources); }
 };
+
+// Not constexpr: a table that reaches either does not build.
+void LabelCharacterIsNotPrintable();
+void FieldIsWiderThanItsMarkHolds();
+
+consteval size_t LengthOf(const Piece& piece) {
+    if (piece.label == nullptr) return 1;
+    size_t length = 0;
+    while (piece.label[length] != '\0') ++length;
+    return length;
+}
 
 template <size_t N>
 consteval size_t LengthOf(const Piece (&pieces)[N]) {
     size_t length = 0;
-    for (const Piece& piece : pieces) {
-        if (piece.label == nullptr) {
-            ++length;
-        } else {
-            for (const char* c = piece.label; *c != '\0'; ++c) ++length;
-        }
-    }
+    for (const Piece& piece : pieces) length += LengthOf(piece);
     return length;
 }
 
 template <size_t N>
 consteval size_t FieldsOf(const Piece (&pieces)[N]) {
     size_t fields = 0;
-    for (const Piece& piece : pieces) fields += piece.width != 0;
+    for (const Piece& piece : pieces) fields += piece.isField();
     return fields;
 }
 
-// Table's pieces as marked text, in the table's order.
+consteval char FieldMarkOf(const Piece& piece) {
+    if (piece.width > WidthBits) FieldIsWiderThanItsMarkHolds();
+    return static_cast<char>(FieldMark | (piece.call != nullptr ? CallMark : 0) | piece.width);
+}
+
+consteval char LabelCharacter(char character) {
+    if (character < ' ' || character > '~') LabelCharacterIsNotPrintable();
+    return character;
+}
+
+// Table's pieces as marked text.
 template <const auto& Table>
 consteval auto Marked() {
     MarkedText<LengthOf(Table), FieldsOf(Table)> marked;
     size_t at = 0, field = 0;
     for (const Piece& piece : Table) {
         if (piece.label != nullptr) {
-            for (const char* c = piece.label; *c != '\0'; ++c) marked.text[at++] = *c;
-        } else if (piece.variable != nullptr) {
-            marked.text[at++] = static_cast<char>(FieldMark | piece.width);
-            marked.sources[field++].variable = piece.variable;
-        } else if (piece.call != nullptr) {
-            marked.text[at++] = static_cast<char>(FieldMark | CallMark | piece.width);
-            marked.sources[field++] = {.call = piece.call};
+            for (const char* c = piece.label; *c != '\0'; ++c) marked.text[at++] = LabelCharacter(*c);
+        } else if (piece.isField()) {
+            marked.text[at++] = FieldMarkOf(piece);
+            if (piece.call != nullptr) {
+                marked.sources[field++] = {.call = piece.call};
+            } else {
+                marked.sources[field++] = {.variable = piece.variable};
+            }
         } else {
             marked.text[at++] = LineEndMark;
         }

@@ -26,18 +26,22 @@ void SelectMode() {
     GetCursor(Page, Row, Column, Start, Stop);
 }
 
-// The report, line by line.
+// The report, piece by piece: each line of text starts a row of its own (a
+// long one goes on, indented, on the next).
+// clang-format off
 constexpr Piece ReportPieces[] = {
     Label("Cursor at row="), Field(Row, 2), Label(" column="), Field(Column, 2),
-    Label(" start="), Field(Start, 3), Label(" stop="), Field(Stop, 3), LineEnd,
+        Label(" start="), Field(Start, 3), Label(" stop="), Field(Stop, 3), LineEnd,
     LineEnd,
     Label("Screen mode ="), Field(Mode, 3), Label("  Page="), Field(Page, 3),
-    Label(" Number_of_column="), Field(Number_of_column, 3), LineEnd,
-    LineEnd, LineEnd,
+        Label(" Number_of_column="), Field(Number_of_column, 3), LineEnd,
+    LineEnd,
+    LineEnd,
     Label("Memory ="), Field(MemorySize, 5), Label("KB"), LineEnd,
     LineEnd,
     Label("Simulating a dice:"), LineEnd,
 };
+// clang-format on
 
 constexpr auto Report = Marked<ReportPieces>();
 

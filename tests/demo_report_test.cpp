@@ -44,6 +44,31 @@ TEST_F(MonochromePcTest, MonochromeModeIsReselected) {
     EXPECT_EQ(videoCalls[1].substr(0, 15), "int 10h AX=0007");
 }
 
+// The conversation with the PC in order: each character written, and each
+// other call as "[int NNh]".
+std::string Conversation(const std::vector<std::string>& trace) {
+    std::string conversation;
+    for (const std::string& line : trace) {
+        if (line.rfind("int 21h AX=02", 0) == 0) {
+            conversation += static_cast<char>(std::stoi(line.substr(line.find("DX=") + 5, 2), nullptr, 16));
+        } else {
+            conversation.append("[").append(line, 0, 7).append("]");
+        }
+    }
+    return conversation;
+}
+
+// Every piece is on the console before the next call to the machine
+// services: the memory size is asked for only once "Memory =" is written.
+TEST_F(SimulatedPcTest, ReportPiecesAndCallsComeInTheReportsOrder) {
+    RunDemonstration();
+    const std::string conversation = Conversation(traceLines());
+    EXPECT_EQ(conversation.substr(0, conversation.find(Dice)),
+              "[int 10h][int 10h][int 10h][int 10h]Cursor at row= 0 column= 0 start=  6 stop=  7\r\n\r\n"
+              "Screen mode =  4  Page=  0 Number_of_column= 40\r\n\r\n\r\n"
+              "Memory =[int 12h]  640KB\r\n\r\nSimulating a dice:\r\n");
+}
+
 struct MachineReport {
     sim::Config config;
     std::string memoryLine;
