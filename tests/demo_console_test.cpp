@@ -52,11 +52,15 @@ TEST_F(SimulatedPcTest, EveryCharacterIsOneDosCall) {
     EXPECT_EQ(calls, expected);
 }
 
-// Pieces as data: the table holds the variable, not its value, and the
-// call, not its result; both are taken when the text is written.
+// Pieces as data: a table holds a field's variable, not its value, which
+// is read each time the text is written.
 Word Reading = 0;
-constexpr Piece Pieces[] = {Label("x="), Field(Reading, 4), Label(";"), LineEnd, Label("m="), Field(MemorySize, 1),
-                            Label(""), LineEnd};
+// clang-format off
+constexpr Piece Pieces[] = {
+    Label("x="), Field(Reading, 4), Character(';'), LineEnd,
+    Label("m="), Field(MemorySize, 1), Label(""), LineEnd,
+};
+// clang-format on
 constexpr auto MarkedPieces = Marked<Pieces>();
 
 TEST_F(SimulatedPcTest, MarkedTextWritesItsPiecesInOrderWithTheValuesOfTheirTurn) {
