@@ -20,12 +20,13 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # libraries also keep ordinary code (fat objects), for a link without -flto.
 # Without partial_reg_stall g++ widens 16-bit operations to 32 bits, each of
 # which then costs a size prefix; data is aligned only as the ABI needs.
-# EBX and ESI become registers a call may change, so that functions need not
+# ESI and EDI become registers a call may change, so that functions need not
 # save them: sound because every function of the program is compiled with
-# these flags in one link-time unit (nothing outside it calls in), the
-# firmware keeps them, and every inline assembly statement names the
-# registers it uses (30 bytes). The four -fno- flags only leave out
-# optimisations, which in this program make longer code (20 bytes).
+# these flags in one link-time unit (nothing outside it calls in; the
+# start-up keeps nothing across main) and every inline assembly statement
+# names the registers it changes. EBX stays kept across calls, and the two
+# -fno- flags leave out optimisations which in this program make longer
+# code; each of these choices was measured (bench/RESULTS.md).
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-threadsafe-statics -fno-pie -fno-pic -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer \

@@ -5,12 +5,12 @@
 #include "platform/pc.h"
 
 // A PC's firmware promises its outputs and nothing more, while g++'s code
-// relies on EDI, EBP and ES across a call and on a clear direction flag (its
-// `rep stos` zeroes a register block through ES). So each vector has a gate
-// that keeps EDI, EBP and ES for the firmware's whole call and clears the
-// direction flag after it; the flags the firmware answers with (the carry)
-// pass through unchanged. A near call and return: the program is one
-// segment.
+// takes EDI, EBP and ES as kept across any call and the direction flag as
+// clear (it may zero a register block with `rep stosb`, which writes through
+// ES:DI in the direction the flag gives). So each vector has a gate that
+// keeps EDI, EBP and ES around the firmware's call and clears the direction
+// flag after it; the flags the firmware answers with (the carry) pass
+// through. Near calls and returns: a .COM is one segment.
 asm(".pushsection .text.pcInterruptGates, \"ax\"\n"
     ".macro pcInterruptGate name, vector\n"
     ".globl \\name\n"
@@ -48,9 +48,8 @@ namespace pc {
 namespace {
 
 // The gate with the whole register block in and out, so that what the
-// firmware is handed is the block as the caller filled it. ESI is the
-// firmware's to change (the program's code treats it as a register any call
-// may change).
+// firmware is handed is the block as the caller filled it. ESI is left to
+// the firmware: the program's code takes it as changed by any call anyway.
 template <void (*Gate)()>
 void Interrupt(Registers& regs) {
     asm volatile("callw %P4"
