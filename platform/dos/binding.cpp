@@ -4,13 +4,14 @@
 #include "platform/firmware.h"
 #include "platform/pc.h"
 
-// A PC's firmware promises its outputs and nothing more, while g++'s code
-// takes EDI, EBP and ES as kept across any call and the direction flag as
-// clear (it may zero a register block with `rep stosb`, which writes through
-// ES:DI in the direction the flag gives). So each vector has a gate that
-// keeps EDI, EBP and ES around the firmware's call and clears the direction
-// flag after it; the flags the firmware answers with (the carry) pass
-// through. Near calls and returns: a .COM is one segment.
+// A PC's firmware promises its outputs and nothing more, while g++ takes
+// every register an asm statement does not name (here EDI, EBP and ES) as
+// kept, and the direction flag as clear (it may zero a register block with
+// `rep stosb`, which writes through ES:DI in the direction the flag gives).
+// So each vector has a gate that keeps EDI, EBP and ES around the
+// firmware's call and clears the direction flag after it; the flags the
+// firmware answers with (the carry) pass through. Near calls and returns:
+// a .COM is one segment.
 asm(".pushsection .text.pcInterruptGates, \"ax\"\n"
     ".macro pcInterruptGate name, vector\n"
     ".globl \\name\n"
