@@ -1,5 +1,4 @@
 // The graphics section: a diagonal in the four colours, five points read back.
-#include "console.h"
 #include "demo.h"
 #include "pieces.h"
 #include "variables.h"
