@@ -20,6 +20,7 @@ struct Piece {
     char character = '\0';
     const Word* variable = nullptr;
     Word (*call)() = nullptr;
+    bool fromCall = false;
     uint8_t width = 0;
 };
 
@@ -29,7 +30,7 @@ constexpr Piece Field(const Word& variable, uint8_t width) {
     return {.kind = Piece::Kind::Field, .variable = &variable, .width = width};
 }
 constexpr Piece Field(Word (*call)(), uint8_t width) {
-    return {.kind = Piece::Kind::Field, .call = call, .width = width};
+    return {.kind = Piece::Kind::Field, .call = call, .fromCall = true, .width = width};
 }
 constexpr Piece LineEnd{};
 
@@ -90,11 +91,11 @@ consteval char Printable(char character) {
 
 consteval char FieldMarkOf(const Piece& piece) {
     if (piece.width > WidthBits) FieldIsWiderThanItsMarkHolds();
-    return static_cast<char>(FieldMark | (piece.call != nullptr ? CallMark : 0) | piece.width);
+    return static_cast<char>(FieldMark | (piece.fromCall ? CallMark : 0) | piece.width);
 }
 
 consteval FieldSource SourceOf(const Piece& piece) {
-    if (piece.call != nullptr) return {.call = piece.call};
+    if (piece.fromCall) return {.call = piece.call};
     return {.variable = piece.variable};
 }
 
