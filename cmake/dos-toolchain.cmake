@@ -20,16 +20,21 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # libraries also keep ordinary code (fat objects), for a link without -flto.
 # Without partial_reg_stall g++ widens 16-bit operations to 32 bits, each of
 # which then costs a size prefix; data is aligned only as the ABI needs.
-# EBX and ESI become registers a call may change, so that functions need not
+# ESI and EDI become registers a call may change, so that functions need not
 # save them: sound because every function of the program is compiled with
-# these flags in one link-time unit (nothing outside it calls in), the
-# firmware keeps them, and every inline assembly statement names the
-# registers it uses (30 bytes). The four -fno- flags only leave out
-# optimisations, which in this program make longer code (20 bytes).
-set(CMAKE_CXX_FLAGS_INIT
+# these flags in one link-time unit (nothing outside it calls in; the
+# start-up keeps nothing across main) and every inline assembly statement
+# names the registers it changes. EBX stays kept across calls, and the two
+# -fno- flags leave out optimisations which in this program make longer
+# code; each of these choices was measured (bench/RESULTS.md).
+set(PCDEMO_DOS_FLAGS
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-threadsafe-statics -fno-pie -fno-pic -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer \
--ffunction-sections -fdata-sections -Oz -flto -ffat-lto-objects -mtune-ctrl=partial_reg_stall -malign-data=abi -fcall-used-ebx -fcall-used-esi -fno-ipa-modref -fno-tree-ter -fno-tree-vrp -fno-move-loop-invariants")
+-ffunction-sections -fdata-sections -Oz -flto -ffat-lto-objects -mtune-ctrl=partial_reg_stall -malign-data=abi -fcall-used-esi -fcall-used-edi -fno-tree-ter -fno-move-loop-invariants")
+# Forced, so that a build folder configured before a change of these flags
+# takes the new ones too (a cached value would otherwise stay for good); a
+# program adds flags of its own with target_compile_options.
+set(CMAKE_CXX_FLAGS "${PCDEMO_DOS_FLAGS}" CACHE STRING "The DOS flags, fixed by the toolchain" FORCE)
 # Whatever the build type, the size flags above decide.
 foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
     set(CMAKE_CXX_FLAGS_${config} "" CACHE STRING "Adds nothing: the DOS flags are fixed")

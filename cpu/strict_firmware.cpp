@@ -11,8 +11,10 @@ constexpr uint8_t DosStringOutput = 0x09;
 constexpr uint8_t DosWrite = 0x40;
 
 constexpr uint32_t CarryFlag = 1u << 0;
-// Parity, auxiliary carry, zero, sign, direction and overflow.
-constexpr uint32_t ScrambledFlags = (1u << 2) | (1u << 4) | (1u << 6) | (1u << 7) | (1u << 10) | (1u << 11);
+// Parity, auxiliary carry, zero, sign and overflow.
+constexpr uint32_t ScrambledFlags = (1u << 2) | (1u << 4) | (1u << 6) | (1u << 7) | (1u << 11);
+// Always set on return: compiled code takes it clear after every call.
+constexpr uint32_t DirectionFlag = 1u << 10;
 
 using P = CallOutputs::Part;
 
@@ -75,10 +77,12 @@ void StrictFirmware::scramble(UnicornCpu& cpu, CallOutputs outputs) {
         cpu.write(r.reg, Mix(cpu.read(r.reg), next(), outputs.parts & r.low, outputs.parts & r.high));
     }
     for (uc_x86_reg reg : {UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP}) cpu.write(reg, next());
-    cpu.write(UC_X86_REG_ES, next() & 0xFFFFu);
+    // Any segment but the one ES held, so that a program relying on it fails.
+    const uint32_t es = cpu.read(UC_X86_REG_ES);
+    cpu.write(UC_X86_REG_ES, (es + 1 + next() % 0xFFFFu) & 0xFFFFu);
     const uint32_t changed = ScrambledFlags | (outputs.carry ? 0 : CarryFlag);
     const uint32_t flags = cpu.read(UC_X86_REG_EFLAGS);
-    cpu.write(UC_X86_REG_EFLAGS, (flags & ~changed) | (next() & changed));
+    cpu.write(UC_X86_REG_EFLAGS, (flags & ~changed) | (next() & changed) | DirectionFlag);
 }
 
 }  // namespace dos

@@ -22,9 +22,9 @@ CallOutputs OutputsOf(uint8_t interrupt, uint8_t function);
 class StrictFirmware {
 public:
     // Changes everything but outputs: the other 8-bit parts of AX to DX,
-    // the upper halves of EAX to EDX and ESI, EDI, EBP whole, ES, and the
-    // status flags and the direction flag. SS:SP, CS:IP and DS stay, as
-    // the return from any interrupt needs them.
+    // the upper halves of EAX to EDX and ESI, EDI, EBP whole, ES (always to
+    // another segment) and the status flags, and sets the direction flag.
+    // SS:SP, CS:IP and DS stay, as the return from any interrupt needs them.
     void scramble(UnicornCpu& cpu, CallOutputs outputs);
 
 private:

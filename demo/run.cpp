@@ -2,6 +2,7 @@
 // throw the dice, then the graphics section and the melody.
 #include "console.h"
 #include "demo.h"
+#include "pieces.h"
 #include "variables.h"
 
 Word Mode;
@@ -25,37 +26,24 @@ void SelectMode() {
     GetCursor(Page, Row, Column, Start, Stop);
 }
 
-void WriteReport() {
-    WriteLabel("Cursor at row=");
-    WriteInteger(Row, 2);
-    WriteLabel(" column=");
-    WriteInteger(Column, 2);
-    WriteLabel(" start=");
-    WriteInteger(Start, 3);
-    WriteLabel(" stop=");
-    WriteInteger(Stop, 3);
-    WriteLineEnd();
-    WriteLineEnd();
+// The report, piece by piece: each line of text starts a row of its own (a
+// long one goes on, indented, on the next).
+// clang-format off
+constexpr Piece ReportPieces[] = {
+    Label("Cursor at row="), Field(Row, 2), Label(" column="), Field(Column, 2),
+        Label(" start="), Field(Start, 3), Label(" stop="), Field(Stop, 3), LineEnd,
+    LineEnd,
+    Label("Screen mode ="), Field(Mode, 3), Label("  Page="), Field(Page, 3),
+        Label(" Number_of_column="), Field(Number_of_column, 3), LineEnd,
+    LineEnd,
+    LineEnd,
+    Label("Memory ="), Field(MemorySize, 5), Label("KB"), LineEnd,
+    LineEnd,
+    Label("Simulating a dice:"), LineEnd,
+};
+// clang-format on
 
-    WriteLabel("Screen mode =");
-    WriteInteger(Mode, 3);
-    WriteLabel("  Page=");
-    WriteInteger(Page, 3);
-    WriteLabel(" Number_of_column=");
-    WriteInteger(Number_of_column, 3);
-    WriteLineEnd();
-    WriteLineEnd();
-    WriteLineEnd();
-
-    WriteLabel("Memory =");
-    WriteInteger(MemorySize(), 5);
-    WriteLabel("KB");
-    WriteLineEnd();
-    WriteLineEnd();
-
-    WriteLabel("Simulating a dice:");
-    WriteLineEnd();
-}
+constexpr auto Report = Marked<ReportPieces>();
 
 void ThrowDice() {
     for (Index = 1; Index <= 40; ++Index) {
@@ -69,7 +57,7 @@ void ThrowDice() {
 
 void RunDemonstration() {
     SelectMode();
-    WriteReport();
+    Report.write();
     ThrowDice();
     GraphicsSection();
     ScaleMelody();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/console.h"
+#include "demo/pieces.h"
 #include "simulated_pc_fixture.h"
 
 namespace {
@@ -49,6 +50,26 @@ TEST_F(SimulatedPcTest, EveryCharacterIsOneDosCall) {
         "int 21h AX=0200 BX=0000 CX=0000 DX=0032 -> AX=0232 BX=0000 CX=0000 DX=0032",
     };
     EXPECT_EQ(calls, expected);
+}
+
+// Pieces as data: a table holds a field's variable, not its value, which
+// is read each time the text is written.
+Word Reading = 0;
+// clang-format off
+constexpr Piece Pieces[] = {
+    Label("x="), Field(Reading, 4), Character(';'), LineEnd,
+    Label("m="), Field(MemorySize, 1), Label(""), LineEnd,
+};
+// clang-format on
+constexpr auto MarkedPieces = Marked<Pieces>();
+
+TEST_F(SimulatedPcTest, MarkedTextWritesItsPiecesInOrderWithTheValuesOfTheirTurn) {
+    Reading = -12;
+    MarkedPieces.write();
+    EXPECT_EQ(console(), "x= -12;\r\nm=640\r\n");
+    Reading = 7;
+    MarkedPieces.write();
+    EXPECT_EQ(console(), "x= -12;\r\nm=640\r\nx=   7;\r\nm=640\r\n");
 }
 
 }  // namespace

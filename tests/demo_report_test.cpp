@@ -44,6 +44,37 @@ TEST_F(MonochromePcTest, MonochromeModeIsReselected) {
     EXPECT_EQ(videoCalls[1].substr(0, 15), "int 10h AX=0007");
 }
 
+// The conversation with the PC in order: each character written, and each
+// other call as "[int NNh]".
+std::string Conversation(const std::vector<std::string>& trace) {
+    std::string conversation;
+    for (const std::string& line : trace) {
+        if (line.rfind("int 21h AX=02", 0) == 0) {
+            conversation += static_cast<char>(std::stoi(line.substr(line.find("DX=") + 5, 2), nullptr, 16));
+        } else {
+            conversation.append("[").append(line, 0, 7).append("]");
+        }
+    }
+    return conversation;
+}
+
+// Every piece is on the console before the next call to the machine
+// services: the memory size is asked for once "Memory =" is written, and a
+// point is read back once its ")=" is.
+TEST_F(SimulatedPcTest, PiecesAndCallsComeInTheirOrder) {
+    RunDemonstration();
+    std::string diagonal;
+    for (int point = 0; point < 200; ++point) diagonal += "[int 10h]";
+    const std::string conversation = Conversation(traceLines());
+    EXPECT_EQ(conversation.substr(0, conversation.find("[out 43h]")),
+              "[int 10h][int 10h][int 10h][int 10h]Cursor at row= 0 column= 0 start=  6 stop=  7\r\n\r\n"
+              "Screen mode =  4  Page=  0 Number_of_column= 40\r\n\r\n\r\n"
+              "Memory =[int 12h]  640KB\r\n\r\nSimulating a dice:\r\n" +
+                  Dice + diagonal +
+                  "Color at (0,0)=[int 10h]  0\r\nColor at (1,1)=[int 10h]  1\r\nColor at (2,2)=[int 10h]  2\r\n"
+                  "Color at (3,3)=[int 10h]  3\r\nColor at (4,4)=[int 10h]  0\r\n");
+}
+
 struct MachineReport {
     sim::Config config;
     std::string memoryLine;

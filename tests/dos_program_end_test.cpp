@@ -49,6 +49,19 @@ const std::string SiIsKept =  // exit status 0 if int 12h keeps SI, 1 if not
     "\xCD\x21"s          // int 21h
     "\xB8\x01\x4C"s      // changed: mov ax, 4C01h
     "\xCD\x21"s;         // int 21h
+const std::string EsAndDirectionFlag =  // exit status 4 if int 12h sets the direction flag, plus 1 if it changes ES
+    "\xFC"s          // cld
+    "\xCD\x12"s      // int 12h
+    "\x9C\x58"s      // pushf; pop ax
+    "\x25\x00\x04"s  // and ax, 0400h: the direction flag
+    "\x88\xE0"s      // mov al, ah
+    "\x8C\xC3"s      // mov bx, es
+    "\x8C\xC9"s      // mov cx, cs
+    "\x39\xCB"s      // cmp bx, cx
+    "\x74\x02"s      // je kept
+    "\x0C\x01"s      // or al, 1
+    "\xB4\x4C"s      // kept: mov ah, 4Ch
+    "\xCD\x21"s;     // int 21h
 // The colour adapter's 16 KiB repeat through B8000h to BFFFFh: each program
 // writes a byte through one copy and ends with the byte read through the other.
 const std::string SecondCopyWritesFirst =
@@ -86,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait 4297443359 us (clock 42974433594 us)\n"},
         ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
         ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
-        ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall}));
+        ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall},
+        ProgramEnd{"FirmwareKeepsEsAndTheDirectionFlag", EsAndDirectionFlag, "", 0, "", "", MemorySizeCall},
+        ProgramEnd{"StrictFirmwareChangesEsAndSetsTheDirectionFlag", EsAndDirectionFlag, "--strict-firmware", 5, "", "",
+                   MemorySizeCall}));
 
 // A program pcsim must end: the file, if any, is written into the scratch
 // folder as P.COM ("{}" in the message stands for its path).

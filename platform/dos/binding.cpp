@@ -1,37 +1,77 @@
-// The platform calls on a real PC: each is the instruction itself, with the
-// register block loaded before it and stored back after it. A PC's firmware
-// promises its outputs and nothing more, so ESI, EDI and EBP are given up to
-// it too.
+// The platform calls on a real PC: each interrupt goes through a gate of
+// its own, with the register block loaded before it and stored back after
+// it; the ports are the instructions themselves.
 #include "platform/firmware.h"
 #include "platform/pc.h"
+
+// A PC's firmware promises its outputs and nothing more, while g++ takes
+// every register an asm statement does not name (here EDI, EBP and ES) as
+// kept, and the direction flag as clear (it may zero a register block with
+// `rep stosb`, which writes through ES:DI in the direction the flag gives).
+// So each vector has a gate that keeps EDI, EBP and ES around the
+// firmware's call and clears the direction flag after it; the flags the
+// firmware answers with (the carry) pass through. Near calls and returns:
+// a .COM is one segment.
+asm(".pushsection .text.pcInterruptGates, \"ax\"\n"
+    ".macro pcInterruptGate name, vector\n"
+    ".globl \\name\n"
+    "\\name:\n\t"
+    "pushl %edi\n\t"
+    "pushl %ebp\n\t"
+    "pushw %es\n\t"
+    "int $\\vector\n"
+    ".endm\n"
+    "pcInterruptGate pcVideoGate, 0x10\n\t"
+    "jmp pcInterruptGateEnd\n"
+    "pcInterruptGate pcMemorySizeGate, 0x12\n\t"
+    "jmp pcInterruptGateEnd\n"
+    "pcInterruptGate pcSystemServicesGate, 0x15\n\t"
+    "jmp pcInterruptGateEnd\n"
+    "pcInterruptGate pcDosGate, 0x21\n"
+    ".purgem pcInterruptGate\n"
+    "pcInterruptGateEnd:\n\t"
+    "popw %es\n\t"
+    "popl %ebp\n\t"
+    "popl %edi\n\t"
+    "cld\n\t"
+    "retw\n"
+    ".popsection");
+
+extern "C" {
+void pcVideoGate();
+void pcMemorySizeGate();
+void pcSystemServicesGate();
+void pcDosGate();
+}
 
 namespace pc {
 
 namespace {
 
-// Interrupt Number with the whole register block in and out, so that what
-// the firmware is handed is the block as the caller filled it.
-template <uint8_t Number>
+// The gate with the whole register block in and out, so that what the
+// firmware is handed is the block as the caller filled it. ESI is left to
+// the firmware: the program's code takes it as changed by any call anyway.
+template <void (*Gate)()>
 void Interrupt(Registers& regs) {
-    asm volatile("int %4"
+    asm volatile("callw %P4"
                  : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
-                 : "i"(Number)
-                 : "esi", "edi", "ebp");
+                 : "i"(Gate)
+                 : "esi");
 }
 
 }  // namespace
 
-void videoInterrupt(Registers& regs) { Interrupt<VideoInterruptNumber>(regs); }
-void memorySizeInterrupt(Registers& regs) { Interrupt<MemorySizeInterruptNumber>(regs); }
-void dosInterrupt(Registers& regs) { Interrupt<DosInterruptNumber>(regs); }
+void videoInterrupt(Registers& regs) { Interrupt<pcVideoGate>(regs); }
+void memorySizeInterrupt(Registers& regs) { Interrupt<pcMemorySizeGate>(regs); }
+void dosInterrupt(Registers& regs) { Interrupt<pcDosGate>(regs); }
 
 // The wait (function 86h) also answers with the carry flag.
 bool systemInterrupt(Registers& regs) {
     bool carry;
-    asm volatile("int %5"
+    asm volatile("callw %P5"
                  : "=@ccc"(carry), "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
-                 : "i"(SystemServicesInterruptNumber)
-                 : "esi", "edi", "ebp");
+                 : "i"(pcSystemServicesGate)
+                 : "esi");
     return carry;
 }
 
