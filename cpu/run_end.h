@@ -18,6 +18,7 @@ enum ExitStatus : int {
     Halted = 105,              // hlt, with no interrupt that could ever wake the processor
     InstructionLimit = 106,
     TimeLimit = 107,
+    ProcessorException = 109,  // any other exception of the processor: general protection, stack, page fault...
 };
 
 struct RunEnd {

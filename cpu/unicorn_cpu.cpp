@@ -1,9 +1,9 @@
 #include "cpu/unicorn_cpu.h"
 
 #include <csetjmp>
-#include <csignal>
 #include <stdexcept>
-#include <vector>
+
+#include "cpu/unicorn_escapes.h"
 
 namespace dos {
 
@@ -12,32 +12,15 @@ namespace {
 // Never reached: real-mode code fetches below 1 MiB + 64 KiB.
 constexpr uint64_t NoEndAddress = 0xFFFFFFFFu;
 
-// Where an abort inside Unicorn lands: only Unicorn's C frames lie between
-// the landing and the abort (no hook runs while code is translated), so
-// jumping over them skips no C++ destructor.
-sigjmp_buf* abortLanding = nullptr;
-
-void LandAbort(int) {
-    if (abortLanding) siglongjmp(*abortLanding, 1);
-}
-
-// Engines that aborted half-way are never touched again, nor closed; kept
-// here (never destroyed, so still here at exit), they are not leaks either.
-std::vector<uc_engine*>& AbandonedEngines() {
-    static auto* engines = new std::vector<uc_engine*>;
-    return *engines;
-}
-
 }  // namespace
 
 UnicornCpu::UnicornCpu() { check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open"); }
 
+// An engine that aborted is closed too: it gave up translating a block, and
+// everything that translation had taken is TCG's pool and code buffer,
+// which closing frees whole (Valgrind finds no error and no leak in it).
 UnicornCpu::~UnicornCpu() {
-    if (aborted_) {
-        AbandonedEngines().push_back(engine_);
-    } else if (engine_) {
-        uc_close(engine_);
-    }
+    if (engine_) uc_close(engine_);
 }
 
 void UnicornCpu::check(uc_err error, const char* what) const {
@@ -70,21 +53,14 @@ void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, voi
 // IP from it and the current CS.
 uc_err UnicornCpu::run() {
     const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
-    sigjmp_buf landing;
-    struct sigaction land {}, previous {};
-    land.sa_handler = LandAbort;
-    sigemptyset(&land.sa_mask);
-    sigaction(SIGABRT, &land, &previous);
-    abortLanding = &landing;
-    volatile uc_err result = UC_ERR_INSN_INVALID;
-    if (sigsetjmp(landing, 1) == 0) {
-        result = uc_emu_start(engine_, start, NoEndAddress, 0, 0);
-    } else {
+    std::jmp_buf landing;
+    UnicornAbortLanding landHere(landing);
+    if (setjmp(landing) != 0) {
         aborted_ = true;
+        abortText_ = TakeUnicornText();
+        return UC_ERR_INSN_INVALID;
     }
-    abortLanding = nullptr;
-    sigaction(SIGABRT, &previous, nullptr);
-    return result;
+    return uc_emu_start(engine_, start, NoEndAddress, 0, 0);
 }
 
 }  // namespace dos

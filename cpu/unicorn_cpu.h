@@ -29,16 +29,20 @@ public:
     // faults; returns Unicorn's verdict.
     uc_err run();
     void stop() { uc_emu_stop(engine_); }
-    // Unicorn 2.0.1 aborts the process on some invalid instructions
-    // (tcg fatal error) instead of reporting them: run() then returns
-    // UC_ERR_INSN_INVALID with this set, and the engine is not used again.
+    // Unicorn 2.0.1 gives up on some invalid instructions as it translates
+    // them (tcg fatal error) instead of reporting them (cpu/unicorn_escapes.h):
+    // run() then returns UC_ERR_INSN_INVALID with this set, and the engine
+    // is not run again.
     bool aborted() const { return aborted_; }
+    // What Unicorn wrote as it gave up, for a closer look.
+    const std::string& abortText() const { return abortText_; }
 
 private:
     void check(uc_err error, const char* what) const;
 
     uc_engine* engine_ = nullptr;
     bool aborted_ = false;
+    std::string abortText_;
 };
 
 }  // namespace dos

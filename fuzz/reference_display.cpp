@@ -38,6 +38,16 @@ Location Locate(int bitsPerPoint, int column, int row) {
     return {static_cast<std::size_t>(offset), shift, static_cast<uint8_t>((1 << bitsPerPoint) - 1)};
 }
 
+// A text screen of blanks in the normal attribute, as a mode set leaves it.
+Display::Memory BlankText() {
+    Display::Memory text;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        text[i] = BlankCharacter;
+        text[i + 1] = NormalAttribute;
+    }
+    return text;
+}
+
 }  // namespace
 
 Display::Display(sim::Adapter adapter, std::optional<uint8_t> startMode)
@@ -57,10 +67,8 @@ void Display::setMode(uint8_t request) {
         memory_.fill(0);
         return;
     }
-    for (std::size_t i = 0; i < memory_.size(); i += 2) {
-        memory_[i] = BlankCharacter;
-        memory_[i + 1] = NormalAttribute;
-    }
+    static const Memory blank = BlankText();
+    memory_ = blank;
 }
 
 Display::CursorShape Display::cursorShape() const {
