@@ -14,13 +14,30 @@ constexpr uint64_t NoEndAddress = 0xFFFFFFFFu;
 
 }  // namespace
 
-UnicornCpu::UnicornCpu() { check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open"); }
+UnicornCpu::UnicornCpu() {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open");
+    cr0AtStart_ = read(UC_X86_REG_CR0);
+}
 
 // An engine that aborted is closed too: it gave up translating a block, and
 // everything that translation had taken is TCG's pool and code buffer,
 // which closing frees whole (Valgrind finds no error and no leak in it).
 UnicornCpu::~UnicornCpu() {
-    if (engine_) uc_close(engine_);
+    if (!engine_) return;
+    if (!aborted_) forgetTranslations();
+    uc_close(engine_);
+}
+
+// Unicorn 2.0.1 keeps a bitmap for each page that code ran from and was
+// then written to, and closing does not free it; dropping the translations
+// of the address space does. Unicorn takes the range's start through the
+// processor's paging, so paging goes off first, as the run began. (A flush
+// of all translations would free them too, but resets the whole 1 GB code
+// buffer: 250 ms.)
+void UnicornCpu::forgetTranslations() {
+    constexpr uint64_t RealModeReach = 0x110000;  // 1 MiB + 64 KiB
+    uc_reg_write(engine_, UC_X86_REG_CR0, &cr0AtStart_);
+    uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), uint64_t{0}, RealModeReach);
 }
 
 void UnicornCpu::check(uc_err error, const char* what) const {

@@ -39,8 +39,10 @@ public:
 
 private:
     void check(uc_err error, const char* what) const;
+    void forgetTranslations();
 
     uc_engine* engine_ = nullptr;
+    uint32_t cr0AtStart_ = 0;
     bool aborted_ = false;
     std::string abortText_;
 };

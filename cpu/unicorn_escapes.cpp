@@ -3,6 +3,8 @@
 // functions they stand for.
 #include "cpu/unicorn_escapes.h"
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -87,6 +89,17 @@ void pcdemo_unicorn_perror(const char* text) {
     } else {
         std::fprintf(pcdemo_unicorn_stderr, "%s\n", reason);
     }
+}
+
+// Unicorn's comparisons go straight to the C library's memcmp. In the
+// sanitized builds every memcmp passes AddressSanitizer's interceptor,
+// which hands it to libFuzzer's comparison hook: Unicorn compares all the
+// time as it translates, which took 40% of the DOS program fuzzer's run,
+// and TCG's own bytes made no useful mutations.
+int pcdemo_unicorn_memcmp(const void* a, const void* b, std::size_t size) {
+    using Memcmp = int (*)(const void*, const void*, std::size_t);
+    static const auto library = reinterpret_cast<Memcmp>(dlsym(RTLD_NEXT, "memcmp"));
+    return library(a, b, size);
 }
 
 int pcdemo_unicorn_printf_chk(int, const char* format, ...) {

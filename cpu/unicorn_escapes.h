@@ -4,7 +4,8 @@
 // error" to the process's standard error and calling abort(). The build
 // renames, in a copy of Unicorn's archive, every reference it makes to
 // abort, exit, the assertion failure, perror, printf and the standard
-// streams (cpu/unicorn_escapes.syms) to the functions and stream here: its
+// streams (cpu/unicorn_escapes.syms) to the functions and stream here (and
+// its memcmp, for the fuzzer's sake: unicorn_escapes.cpp): its
 // text goes to a buffer of ours, and an abort inside a run lands back in
 // that run, on its own thread, without a signal. Nothing else in the
 // process is touched: another thread's abort or its standard error stay
