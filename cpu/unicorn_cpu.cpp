@@ -19,12 +19,13 @@ UnicornCpu::UnicornCpu() {
     cr0AtStart_ = read(UC_X86_REG_CR0);
 }
 
-// An engine that aborted is closed too: it gave up translating a block, and
-// everything that translation had taken is TCG's pool and code buffer,
-// which closing frees whole (Valgrind finds no error and no leak in it).
+// An engine that aborted is closed like any other: it gave up translating
+// a block, and everything that translation had taken is TCG's pool and code
+// buffer, which closing frees whole; the half-made block is on no page's
+// list yet. (Valgrind finds no error and no leak in either step.)
 UnicornCpu::~UnicornCpu() {
     if (!engine_) return;
-    if (!aborted_) forgetTranslations();
+    forgetTranslations();
     uc_close(engine_);
 }
 

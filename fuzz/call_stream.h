@@ -17,8 +17,8 @@
 // 64, except in the input's first Tone whose routine byte has bits 6 and 7
 // both set: that one is the duration word shifted right by twice
 // (byte & 3Fh) div 9, 0 to 12 bits. Every duration stays reachable (shift
-// 0 takes it whole), long ones are the rarest, and no input waits longer
-// than one longest Tone.
+// 0 takes it whole), long ones are the rarest, and an input makes one long
+// wait at most.
 #pragma once
 
 #include <array>

@@ -86,7 +86,7 @@ void CheckedRoutineSet::requireWritePixelOnScreen() const {
         const Word row = static_cast<Word>(line.in.dx);
         if (column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows) continue;
         fail("the write-pixel function was reached with column " + std::to_string(column) + ", row " +
-                           std::to_string(row) + ", off the 320 x 200 screen");
+             std::to_string(row) + ", off the 320 x 200 screen");
     }
 }
 
@@ -271,7 +271,7 @@ void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
     const uint16_t divisor = static_cast<uint16_t>(accesses[1]->value | (accesses[2]->value << 8));
     if (divisor != ToneDivisor(frequency)) {
         fail("port 42h was given divisor " + std::to_string(divisor) + " (low byte first), not the tone's " +
-                           std::to_string(ToneDivisor(frequency)));
+             std::to_string(ToneDivisor(frequency)));
     }
     const uint8_t held = accesses[3]->value;
     require(held == config_.port61AtStart, "port 61h did not hold its value from before");
