@@ -49,13 +49,23 @@ void UnicornCpu::map(uint32_t address, void* memory, std::size_t bytes) {
     check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_ALL, memory), "uc_mem_map_ptr");
 }
 
+// Hooks call these from inside a run: an abort in them is not landed.
 uint32_t UnicornCpu::read(uc_x86_reg reg) const {
+    UnicornAbortLanding none(nullptr);
     uint32_t value = 0;  // 16-bit registers fill the low half only
     check(uc_reg_read(engine_, reg, &value), "uc_reg_read");
     return value;
 }
 
-void UnicornCpu::write(uc_x86_reg reg, uint32_t value) { check(uc_reg_write(engine_, reg, &value), "uc_reg_write"); }
+void UnicornCpu::write(uc_x86_reg reg, uint32_t value) {
+    UnicornAbortLanding none(nullptr);
+    check(uc_reg_write(engine_, reg, &value), "uc_reg_write");
+}
+
+void UnicornCpu::stop() {
+    UnicornAbortLanding none(nullptr);
+    uc_emu_stop(engine_);
+}
 
 void UnicornCpu::addHook(int type, void* callback, void* data) {
     uc_hook hook;
@@ -72,7 +82,7 @@ void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, voi
 uc_err UnicornCpu::run() {
     const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
     std::jmp_buf landing;
-    UnicornAbortLanding landHere(landing);
+    UnicornAbortLanding landHere(&landing);
     if (setjmp(landing) != 0) {
         aborted_ = true;
         abortText_ = TakeUnicornText();

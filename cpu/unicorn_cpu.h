@@ -28,7 +28,7 @@ public:
     // Runs from the current CS:IP until a hook stops it or the program
     // faults; returns Unicorn's verdict.
     uc_err run();
-    void stop() { uc_emu_stop(engine_); }
+    void stop();
     // Unicorn 2.0.1 gives up on some invalid instructions as it translates
     // them (tcg fatal error) instead of reporting them (cpu/unicorn_escapes.h):
     // run() then returns UC_ERR_INSN_INVALID with this set, and the engine

@@ -49,7 +49,7 @@ thread_local std::jmp_buf* landing = nullptr;
 
 }  // namespace
 
-UnicornAbortLanding::UnicornAbortLanding(std::jmp_buf& here) : previous_(landing) { landing = &here; }
+UnicornAbortLanding::UnicornAbortLanding(std::jmp_buf* here) : previous_(landing) { landing = here; }
 
 UnicornAbortLanding::~UnicornAbortLanding() { landing = previous_; }
 
@@ -66,9 +66,9 @@ extern "C" {
 FILE* pcdemo_unicorn_stderr = dos::OpenTextStream();
 FILE* pcdemo_unicorn_stdout = pcdemo_unicorn_stderr;
 
-// Only Unicorn's C frames lie between a landing and the abort (no hook of
-// ours calls into Unicorn's aborting paths), so the jump skips no C++
-// destructor; the engine is then only closed.
+// Only Unicorn's C frames lie between a landing and the abort (see
+// UnicornAbortLanding), so the jump skips no C++ destructor; the engine is
+// then only closed.
 [[noreturn]] void pcdemo_unicorn_abort() {
     if (dos::landing) std::longjmp(*dos::landing, 1);
     dos::GiveUp(EXIT_FAILURE, true);

@@ -17,11 +17,13 @@
 
 namespace dos {
 
-// Where Unicorn's aborts land on this thread while it exists; when there is
-// none, an abort is the process's, as Unicorn meant it.
+// Where Unicorn's aborts land on this thread while it exists; with none
+// (nullptr), an abort is the process's, as Unicorn meant it. A landing is
+// only ever jumped to from Unicorn's own frames: calls made from our hooks
+// back into Unicorn set none, so no jump skips a C++ destructor.
 class UnicornAbortLanding {
 public:
-    explicit UnicornAbortLanding(std::jmp_buf& landing);
+    explicit UnicornAbortLanding(std::jmp_buf* landing);
     ~UnicornAbortLanding();
     UnicornAbortLanding(const UnicornAbortLanding&) = delete;
     UnicornAbortLanding& operator=(const UnicornAbortLanding&) = delete;
