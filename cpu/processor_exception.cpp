@@ -32,12 +32,17 @@ constexpr std::array<const char*, 22> ExceptionNames = {
     "control protection exception",
 };
 
-}  // namespace
-
-InterruptSource SourceOf(uint8_t vector, const std::vector<uint8_t>& instruction, bool ipMovedPast) {
-    if (!ipMovedPast) return InterruptSource::Processor;
+std::size_t OpcodeAt(std::span<const uint8_t> instruction) {
     std::size_t opcode = 0;
     while (opcode < instruction.size() && IsPrefix(instruction[opcode])) ++opcode;
+    return opcode;
+}
+
+}  // namespace
+
+InterruptSource SourceOf(uint8_t vector, std::span<const uint8_t> instruction, bool ipMovedPast) {
+    if (!ipMovedPast) return InterruptSource::Processor;
+    const std::size_t opcode = OpcodeAt(instruction);
     if (opcode >= instruction.size()) return InterruptSource::Processor;
     const uint8_t byte = instruction[opcode];
     if (byte == IntOpcode && opcode + 1 < instruction.size() && instruction[opcode + 1] == vector) {
@@ -47,6 +52,16 @@ InterruptSource SourceOf(uint8_t vector, const std::vector<uint8_t>& instruction
     if (byte == IntoOpcode && vector == OverflowVector) return InterruptSource::Into;
     if (byte == Int1Opcode && vector == DebugVector) return InterruptSource::Int1;
     return InterruptSource::Processor;
+}
+
+bool IsFarTransferThroughRegister(std::span<const uint8_t> instruction) {
+    constexpr uint8_t Group5Opcode = 0xFF;
+    constexpr uint8_t FarCall = 3, FarJump = 5;
+    const std::size_t opcode = OpcodeAt(instruction);
+    if (opcode + 1 >= instruction.size() || instruction[opcode] != Group5Opcode) return false;
+    const uint8_t modrm = instruction[opcode + 1];
+    const int operation = (modrm >> 3) & 7;
+    return (modrm >> 6) == 3 && (operation == FarCall || operation == FarJump);
 }
 
 std::string OneByteInterruptName(InterruptSource source) {

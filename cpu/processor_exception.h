@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace dos {
 
@@ -22,7 +22,14 @@ enum class InterruptSource {
 // What raised interrupt `vector`, from the bytes of the instruction that
 // ran last (from its first byte, as many as the PC's memory holds) and
 // whether IP has moved past that instruction's start.
-InterruptSource SourceOf(uint8_t vector, const std::vector<uint8_t>& instruction, bool ipMovedPast);
+InterruptSource SourceOf(uint8_t vector, std::span<const uint8_t> instruction, bool ipMovedPast);
+
+// A far call or jump through a register (FF /3 or /5 with a register
+// operand), which a 386 refuses as an invalid opcode. Unicorn 2.0.1
+// translates it from an address left over by the instruction before, when
+// there is one, and runs it as a far transfer through that memory; when
+// there is none it gives up translating (cpu/unicorn_escapes.h).
+bool IsFarTransferThroughRegister(std::span<const uint8_t> instruction);
 
 // "int3 (the breakpoint instruction)" and the like; nothing for int N.
 std::string OneByteInterruptName(InterruptSource source);

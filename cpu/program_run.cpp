@@ -3,6 +3,7 @@
 // Unicorn's C frames. It is thrown again once uc_emu_start has returned.
 #include "cpu/program_run.h"
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -127,6 +128,10 @@ private:
             end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
             return;
         }
+        if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
+            end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
+            return;
+        }
         if (++instructions_ > settings_.limits.instructions) {
             end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                       " instructions (--instruction-limit)");
@@ -206,13 +211,24 @@ private:
     uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - (cpu_.read(UC_X86_REG_CS) << 4)); }
 
     InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const {
-        std::vector<uint8_t> instruction;
-        for (uint32_t i = 0; i < MaxInstructionBytes; ++i) {
-            const auto byte = memory_.byteAtLinear(lastInstruction_ + i);
+        return SourceOf(vector, instructionAt(lastInstruction_, MaxInstructionBytes).view(), ipMovedPast);
+    }
+
+    struct InstructionBytes {
+        std::array<uint8_t, MaxInstructionBytes> bytes{};
+        std::size_t size = 0;
+        std::span<const uint8_t> view() const { return {bytes.data(), size}; }
+    };
+
+    // Up to count bytes from a linear address, as far as the PC's memory goes.
+    InstructionBytes instructionAt(uint32_t address, uint32_t count) const {
+        InstructionBytes instruction;
+        for (uint32_t i = 0; i < count && i < MaxInstructionBytes; ++i) {
+            const auto byte = memory_.byteAtLinear(address + i);
             if (!byte) break;
-            instruction.push_back(*byte);
+            instruction.bytes[instruction.size++] = *byte;
         }
-        return SourceOf(vector, instruction, ipMovedPast);
+        return instruction;
     }
 
     void invalidMemory(uc_mem_type type, uint64_t address) {

@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"FarJumpThroughARegister", BadProgram::File, "\xFF\xE9"s, "", 102,
                    LoadedAt + "0100: the code from here holds an invalid instruction that the emulator cannot "
                               "translate"},
+        // mov ax, [0]; jmp far ax: Unicorn would jump through the word
+        // pointer at DS:0000 the mov left behind.
+        BadProgram{"FarJumpThroughARegisterAfterAMemoryOperand", BadProgram::File, "\x8B\x06\x00\x00\xFF\xE8"s,
+                   "", 102, LoadedAt + "0104: invalid opcode (exception 6), bytes FF E8 00 00"},
         BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D"s, "", 101,
                    LoadedAt + "0100: int 0Dh function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"Int3", BadProgram::File, "\xCC"s, "", 101,
