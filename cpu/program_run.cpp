@@ -4,12 +4,14 @@
 // the clock's limit instead ends the run here, with its place.
 #include "cpu/program_run.h"
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
 
 #include "cpu/minimal_dos.h"
 #include "cpu/pc_memory.h"
+#include "cpu/processor_exception.h"
 #include "cpu/strict_firmware.h"
 #include "cpu/unicorn_cpu.h"
 #include "platform/firmware.h"
@@ -20,6 +22,9 @@ namespace dos {
 namespace {
 
 constexpr uint8_t DivideErrorVector = 0x00;
+constexpr uint8_t InvalidOpcodeVector = 0x06;
+constexpr uint8_t PageFaultVector = 0x0E;
+constexpr uint32_t MaxInstructionBytes = 15;
 constexpr uint8_t ProgramTerminate = 0x20;
 constexpr uint8_t HaltOpcode = 0xF4;
 constexpr uint32_t CarryFlag = 1u << 0;
@@ -61,10 +66,21 @@ public:
             // IP is where the block being translated begins, not the
             // instruction in it that broke the translation.
             lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + cpu_.read(UC_X86_REG_IP);
+            const std::string& said = cpu_.abortText();
+            if (said.find("tcg fatal error") == std::string::npos) {
+                return fail(InvalidInstruction,
+                            "the emulator gave up on the code from here: " + said.substr(0, said.find('\n')));
+            }
             return fail(InvalidInstruction,
                         "the code from here holds an invalid instruction that the emulator cannot translate");
         }
-        if (error == UC_ERR_INSN_INVALID) return fail(InvalidInstruction, "invalid instruction" + bytesAtLast());
+        // Unicorn stops on int 06h as on the invalid opcode it stands for.
+        if (error == UC_ERR_INSN_INVALID && sourceOf(InvalidOpcodeVector, true) == InterruptSource::IntN) {
+            return fail(NotProvided, notProvided(InvalidOpcodeVector));
+        }
+        if (error == UC_ERR_INSN_INVALID) {
+            return fail(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
+        }
         if (error != UC_ERR_OK) return fail(OutsideMemory, std::string("the processor stopped: ") + uc_strerror(error));
         return fail(Halted, "the processor stopped");
     }
@@ -115,6 +131,10 @@ private:
             end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
             return;
         }
+        if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
+            end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
+            return;
+        }
         if (++instructions_ > settings_.limits.instructions) {
             end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                       " instructions (--instruction-limit)");
@@ -136,8 +156,14 @@ private:
     }
 
     void interrupt(uint8_t number) {
-        if (number == DivideErrorVector) {
-            end(DivideOverflow, "divide overflow: division by zero or a quotient too large (DOS says \"Divide overflow\")");
+        const uint32_t ip = cpu_.read(UC_X86_REG_IP);
+        const InterruptSource source = sourceOf(number, ip != lastIp());
+        if (source == InterruptSource::Processor) {
+            exception(number, ip);
+            return;
+        }
+        if (source != InterruptSource::IntN) {
+            end(NotProvided, OneByteInterruptName(source) + " is not provided by the simulated PC");
             return;
         }
         pc::Registers regs = registers();
@@ -153,8 +179,7 @@ private:
             case DosAnswer::Kind::NotDos: {
                 const sim::Answer answer = pc_.interrupt(number, regs);
                 if (answer == sim::Answer::NotProvided) {
-                    end(NotProvided, "int " + Hex(number, 2) + "h function " + Hex(function, 2) +
-                                         "h (AH) is not provided by the simulated PC");
+                    end(NotProvided, notProvided(number));
                     return;
                 }
                 carry = answer == sim::Answer::Refused;
@@ -164,6 +189,49 @@ private:
         setRegisters(regs, carry);
         if (settings_.strictFirmware) strict_.scramble(cpu_, OutputsOf(number, function));
         checkTime();
+    }
+
+    std::string notProvided(uint8_t number) const {
+        return "int " + Hex(number, 2) + "h function " + Hex(registers().ah(), 2) +
+               "h (AH) is not provided by the simulated PC";
+    }
+
+    // No DOS handler takes the processor's exceptions for the program: the
+    // run ends where the processor left IP (the faulting instruction, or
+    // the next one after a trap).
+    void exception(uint8_t vector, uint32_t ip) {
+        lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + (ip & 0xFFFFu);
+        if (vector == DivideErrorVector) {
+            end(DivideOverflow, "divide overflow: division by zero or a quotient too large (DOS says \"Divide overflow\")");
+            return;
+        }
+        std::string problem = ExceptionName(vector);
+        if (LeavesIpOnTheInstruction(vector)) problem += ", " + bytesAtLast();
+        if (vector == PageFaultVector) problem += " at linear address " + Hex(cpu_.read(UC_X86_REG_CR2), 5) + "h";
+        end(ProcessorException, problem);
+    }
+
+    uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - (cpu_.read(UC_X86_REG_CS) << 4)); }
+
+    InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const {
+        return SourceOf(vector, instructionAt(lastInstruction_, MaxInstructionBytes).view(), ipMovedPast);
+    }
+
+    struct InstructionBytes {
+        std::array<uint8_t, MaxInstructionBytes> bytes{};
+        std::size_t size = 0;
+        std::span<const uint8_t> view() const { return {bytes.data(), size}; }
+    };
+
+    // Up to count bytes from a linear address, as far as the PC's memory goes.
+    InstructionBytes instructionAt(uint32_t address, uint32_t count) const {
+        InstructionBytes instruction;
+        for (uint32_t i = 0; i < count && i < MaxInstructionBytes; ++i) {
+            const auto byte = memory_.byteAtLinear(address + i);
+            if (!byte) break;
+            instruction.bytes[instruction.size++] = *byte;
+        }
+        return instruction;
     }
 
     void invalidMemory(uc_mem_type type, uint64_t address) {
@@ -208,9 +276,9 @@ private:
         for (uint32_t i = 0; i < 4; ++i) {
             const auto byte = memory_.byteAtLinear(lastInstruction_ + i);
             if (!byte) break;
-            bytes += (bytes.empty() ? " (bytes " : " ") + Hex(*byte, 2);
+            bytes += (bytes.empty() ? "bytes " : " ") + Hex(*byte, 2);
         }
-        return bytes.empty() ? bytes : bytes + ")";
+        return bytes.empty() ? "outside the PC's memory" : bytes;
     }
 
     void end(int status, std::string problem, bool outputsKept = false) {

@@ -19,6 +19,7 @@ enum ExitStatus : int {
     InstructionLimit = 106,
     TimeLimit = 107,
     ClockLimit = 108,          // the simulated PC's clock reached its limit (sim::VirtualClock::Limit)
+    ProcessorException = 109,  // any other exception of the processor: general protection, stack, page fault...
 };
 
 struct RunEnd {

@@ -1,9 +1,9 @@
 #include "cpu/unicorn_cpu.h"
 
 #include <csetjmp>
-#include <csignal>
 #include <stdexcept>
-#include <vector>
+
+#include "cpu/unicorn_escapes.h"
 
 namespace dos {
 
@@ -12,32 +12,33 @@ namespace {
 // Never reached: real-mode code fetches below 1 MiB + 64 KiB.
 constexpr uint64_t NoEndAddress = 0xFFFFFFFFu;
 
-// Where an abort inside Unicorn lands: only Unicorn's C frames lie between
-// the landing and the abort (no hook runs while code is translated), so
-// jumping over them skips no C++ destructor.
-sigjmp_buf* abortLanding = nullptr;
-
-void LandAbort(int) {
-    if (abortLanding) siglongjmp(*abortLanding, 1);
-}
-
-// Engines that aborted half-way are never touched again, nor closed; kept
-// here (never destroyed, so still here at exit), they are not leaks either.
-std::vector<uc_engine*>& AbandonedEngines() {
-    static auto* engines = new std::vector<uc_engine*>;
-    return *engines;
-}
-
 }  // namespace
 
-UnicornCpu::UnicornCpu() { check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open"); }
+UnicornCpu::UnicornCpu() {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open");
+    cr0AtStart_ = read(UC_X86_REG_CR0);
+}
 
+// An engine that aborted is closed like any other: it gave up translating
+// a block, and everything that translation had taken is TCG's pool and code
+// buffer, which closing frees whole; the half-made block is on no page's
+// list yet. (Valgrind finds no error and no leak in either step.)
 UnicornCpu::~UnicornCpu() {
-    if (aborted_) {
-        AbandonedEngines().push_back(engine_);
-    } else if (engine_) {
-        uc_close(engine_);
-    }
+    if (!engine_) return;
+    forgetTranslations();
+    uc_close(engine_);
+}
+
+// Unicorn 2.0.1 keeps a bitmap for each page that code ran from and was
+// then written to, and closing does not free it; dropping the translations
+// of the address space does. Unicorn takes the range's start through the
+// processor's paging, so paging goes off first, as the run began. (A flush
+// of all translations would free them too, but resets the whole 1 GB code
+// buffer: 250 ms.)
+void UnicornCpu::forgetTranslations() {
+    constexpr uint64_t RealModeReach = 0x110000;  // 1 MiB + 64 KiB
+    uc_reg_write(engine_, UC_X86_REG_CR0, &cr0AtStart_);
+    uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), uint64_t{0}, RealModeReach);
 }
 
 void UnicornCpu::check(uc_err error, const char* what) const {
@@ -48,13 +49,23 @@ void UnicornCpu::map(uint32_t address, void* memory, std::size_t bytes) {
     check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_ALL, memory), "uc_mem_map_ptr");
 }
 
+// Hooks call these from inside a run: an abort in them is not landed.
 uint32_t UnicornCpu::read(uc_x86_reg reg) const {
+    UnicornAbortLanding none(nullptr);
     uint32_t value = 0;  // 16-bit registers fill the low half only
     check(uc_reg_read(engine_, reg, &value), "uc_reg_read");
     return value;
 }
 
-void UnicornCpu::write(uc_x86_reg reg, uint32_t value) { check(uc_reg_write(engine_, reg, &value), "uc_reg_write"); }
+void UnicornCpu::write(uc_x86_reg reg, uint32_t value) {
+    UnicornAbortLanding none(nullptr);
+    check(uc_reg_write(engine_, reg, &value), "uc_reg_write");
+}
+
+void UnicornCpu::stop() {
+    UnicornAbortLanding none(nullptr);
+    uc_emu_stop(engine_);
+}
 
 void UnicornCpu::addHook(int type, void* callback, void* data) {
     uc_hook hook;
@@ -70,21 +81,14 @@ void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, voi
 // IP from it and the current CS.
 uc_err UnicornCpu::run() {
     const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
-    sigjmp_buf landing;
-    struct sigaction land {}, previous {};
-    land.sa_handler = LandAbort;
-    sigemptyset(&land.sa_mask);
-    sigaction(SIGABRT, &land, &previous);
-    abortLanding = &landing;
-    volatile uc_err result = UC_ERR_INSN_INVALID;
-    if (sigsetjmp(landing, 1) == 0) {
-        result = uc_emu_start(engine_, start, NoEndAddress, 0, 0);
-    } else {
+    std::jmp_buf landing;
+    UnicornAbortLanding landHere(&landing);
+    if (setjmp(landing) != 0) {
         aborted_ = true;
+        abortText_ = TakeUnicornText();
+        return UC_ERR_INSN_INVALID;
     }
-    abortLanding = nullptr;
-    sigaction(SIGABRT, &previous, nullptr);
-    return result;
+    return uc_emu_start(engine_, start, NoEndAddress, 0, 0);
 }
 
 }  // namespace dos

@@ -28,17 +28,23 @@ public:
     // Runs from the current CS:IP until a hook stops it or the program
     // faults; returns Unicorn's verdict.
     uc_err run();
-    void stop() { uc_emu_stop(engine_); }
-    // Unicorn 2.0.1 aborts the process on some invalid instructions
-    // (tcg fatal error) instead of reporting them: run() then returns
-    // UC_ERR_INSN_INVALID with this set, and the engine is not used again.
+    void stop();
+    // Unicorn 2.0.1 gives up on some invalid instructions as it translates
+    // them (tcg fatal error) instead of reporting them (cpu/unicorn_escapes.h):
+    // run() then returns UC_ERR_INSN_INVALID with this set, and the engine
+    // is not run again.
     bool aborted() const { return aborted_; }
+    // What Unicorn wrote as it gave up, for a closer look.
+    const std::string& abortText() const { return abortText_; }
 
 private:
     void check(uc_err error, const char* what) const;
+    void forgetTranslations();
 
     uc_engine* engine_ = nullptr;
+    uint32_t cr0AtStart_ = 0;
     bool aborted_ = false;
+    std::string abortText_;
 };
 
 }  // namespace dos

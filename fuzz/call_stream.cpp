@@ -9,7 +9,7 @@ constexpr uint8_t MonochromeFlag = 0x01;
 constexpr uint8_t StartModeFlag = 0x02;
 constexpr uint8_t NoFirmwareWaitFlag = 0x04;
 constexpr uint8_t RoutineBits = 0x3F;
-constexpr uint8_t WholeDurationFlags = 0xC0;
+constexpr uint8_t LongDurationFlags = 0xC0;
 constexpr uint16_t QuickDurations = 64;
 
 constexpr std::array<const char*, RoutineCount> RoutineNames = {
@@ -59,8 +59,14 @@ std::optional<Call> CallStream::next() {
     Call call;
     call.routine = static_cast<Routine>((selector & RoutineBits) % RoutineCount);
     for (int i = 0; i < ArgumentCount(call.routine); ++i) call.arguments[static_cast<std::size_t>(i)] = word();
-    if (call.routine == Routine::Tone && (selector & WholeDurationFlags) != WholeDurationFlags) {
-        call.arguments[1] = static_cast<Word>(Unsigned(call.arguments[1]) % QuickDurations);
+    if (call.routine != Routine::Tone) return call;
+    Word& duration = call.arguments[1];
+    if ((selector & LongDurationFlags) == LongDurationFlags && !longDurationTaken_) {
+        longDurationTaken_ = true;
+        const int shift = 2 * ((selector & RoutineBits) / RoutineCount);
+        duration = static_cast<Word>(Unsigned(duration) >> shift);
+    } else {
+        duration = static_cast<Word>(Unsigned(duration) % QuickDurations);
     }
     return call;
 }

@@ -9,9 +9,16 @@
 //   bytes 2-3  memory size in KB, low byte first
 //   byte 4     port 61h at start
 //   call       routine byte ((byte & 3Fh) mod 9 selects the routine), then
-//              one little-endian Word per argument. Tone's duration is
-//              taken whole only when bits 6 and 7 of the routine byte are
-//              both set, else modulo 64, so that most inputs stay quick.
+//              one little-endian Word per argument.
+//
+// Tone's duration: a delay costs the PC a firmware call per 32 ticks of the
+// clock (21,000 calls for 65,535 units, or 65,535 passes of the count-down
+// loop), while every other call costs one. So a duration is taken modulo
+// 64, except in the input's first Tone whose routine byte has bits 6 and 7
+// both set: that one is the duration word shifted right by twice
+// (byte & 3Fh) div 9, 0 to 12 bits. Every duration stays reachable (shift
+// 0 takes it whole), long ones are the rarest, and an input makes one long
+// wait at most.
 #pragma once
 
 #include <array>
@@ -53,6 +60,7 @@ private:
     const uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
+    bool longDurationTaken_ = false;
 };
 
 }  // namespace fuzz

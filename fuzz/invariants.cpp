@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 namespace fuzz {
@@ -56,25 +55,25 @@ CheckedRoutineSet::CheckedRoutineSet(sim::SimulatedPc& pc, const sim::Config& co
     requireStateInvariants();  // State as built
 }
 
-void CheckedRoutineSet::require(bool holds, const std::string& what) const {
-    if (holds) return;
+void CheckedRoutineSet::require(bool holds, std::string_view what) const {
+    if (!holds) fail(what);
+}
+
+void CheckedRoutineSet::fail(std::string_view what) const {
     std::string report =
         "routine_set_fuzzer: " + (current_ ? "after " + Describe(*current_) : std::string("at start")) +
-        ": " + what + "\n  the call's trace:" + (trace_.empty() ? " empty\n" : "\n");
-    for (const TraceLine& line : trace_) report += "    " + line.text + "\n";
+        ": " + std::string(what) + "\n  the call's trace:" + (trace_.empty() ? " empty\n" : "\n");
+    for (const TraceLine& line : trace_) report += "    " + Describe(line) + "\n";
     std::fputs(report.c_str(), stderr);
     std::abort();
 }
 
-void CheckedRoutineSet::traced(const std::function<void()>& routine) {
-    std::ostringstream text;
-    pc_.startTrace(text);
+template <typename Routine>
+void CheckedRoutineSet::traced(Routine routine) {
+    pc_.startTrace(recorder_);
     routine();
-    pc_.stopTrace();  // writes out a wait still open
-    trace_ = ReadTrace(text.str());
-    for (const TraceLine& line : trace_) {
-        require(line.kind != TraceLine::Kind::Unknown, "a trace line was not understood");
-    }
+    pc_.stopTrace();
+    recorder_.takeInto(trace_);
     requireWritePixelOnScreen();
 }
 
@@ -85,20 +84,21 @@ void CheckedRoutineSet::requireWritePixelOnScreen() const {
         if (!line.isInterrupt(VideoInterrupt) || line.in.ah() != WritePixelFunction) continue;
         const Word column = static_cast<Word>(line.in.cx);
         const Word row = static_cast<Word>(line.in.dx);
-        require(column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows,
-                "the write-pixel function was reached with column " + std::to_string(column) + ", row " +
-                    std::to_string(row) + ", off the 320 x 200 screen");
+        if (column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows) continue;
+        fail("the write-pixel function was reached with column " + std::to_string(column) + ", row " +
+             std::to_string(row) + ", off the 320 x 200 screen");
     }
 }
 
 const TraceLine& CheckedRoutineSet::onlyInterrupt(uint8_t number, std::optional<uint8_t> function) const {
+    const TraceLine* line = trace_.size() == 1 ? &trace_.front() : nullptr;
+    if (line && line->isInterrupt(number) && (!function || line->in.ah() == *function) && line->answered() &&
+        line->repeat == 1) {
+        return *line;
+    }
     std::string what = "the call is not one answered int " + Hex(number);
     if (function) what += " function " + Hex(*function);
-    require(trace_.size() == 1, what);
-    const TraceLine& line = trace_.front();
-    require(line.isInterrupt(number) && (!function || line.in.ah() == *function) && line.remark.empty(),
-            what);
-    return line;
+    fail(what);
 }
 
 // A delay unit is 10 ms; the firmware's wait keeps to the ticks of the
@@ -139,7 +139,7 @@ void CheckedRoutineSet::call(const Call& call) {
     }
     const auto& seen = pc_.video().memory();
     if (!std::equal(seen.begin(), seen.end(), display_.memory().begin())) {
-        require(false, VideoMemoryRule(call.routine) + FirstDifference(display_.memory(), seen));
+        fail(VideoMemoryRule(call.routine) + FirstDifference(display_.memory(), seen));
     }
     requireStateInvariants();
     ++callsChecked_;
@@ -258,7 +258,7 @@ void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
             require(accesses.size() == 5,
                     "Tone waited outside the stretch between opening and closing the gate");
         } else {
-            require(line.remark.empty(), "Tone reached a port with no device, or a call not provided");
+            require(line.answered(), "Tone reached a port with no device, or a call not provided");
             accesses.push_back(&line);
         }
     }
@@ -269,9 +269,10 @@ void CheckedRoutineSet::checkToneSounding(Word frequency, Word duration) {
             "Tone's port accesses are not 43h, 42h, 42h, in 61h, 61h, 61h");
     require(accesses[0]->value == Counter2SquareWave, "Tone did not set counter 2 to a square wave (B6h)");
     const uint16_t divisor = static_cast<uint16_t>(accesses[1]->value | (accesses[2]->value << 8));
-    require(divisor == ToneDivisor(frequency),
-            "port 42h was given divisor " + std::to_string(divisor) + " (low byte first), not the tone's " +
-                std::to_string(ToneDivisor(frequency)));
+    if (divisor != ToneDivisor(frequency)) {
+        fail("port 42h was given divisor " + std::to_string(divisor) + " (low byte first), not the tone's " +
+             std::to_string(ToneDivisor(frequency)));
+    }
     const uint8_t held = accesses[3]->value;
     require((held & ~SpeakerPortHardwareBits) == (config_.port61AtStart & SpeakerPortWrittenBits),
             "port 61h did not read back its bits 0-3 from before");

@@ -5,15 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "call_stream.h"
 #include "platform/sim/simulated_pc.h"
 #include "reference.h"
-#include "trace_reader.h"
+#include "trace_recorder.h"
 
 namespace fuzz {
 
@@ -40,20 +40,25 @@ private:
     void tone(Word frequency, Word duration);
     void checkToneSounding(Word frequency, Word duration);
 
-    // Makes the call with a trace of its own, then reads the trace back.
-    void traced(const std::function<void()>& routine);
-    // The call's one line, which must be an answered interrupt number
+    // Makes the call with a trace of its own, then takes the trace.
+    template <typename Routine>
+    void traced(Routine routine);
+    // The call's one line, which must be an interrupt number answered once
     // (with this function in AH, when given).
     const TraceLine& onlyInterrupt(uint8_t number, std::optional<uint8_t> function) const;
     bool waitedDuration(Word duration) const;
 
-    void require(bool holds, const std::string& what) const;
+    // The report is built only when the check fails (from a literal, or by
+    // the caller after testing): checks run millions of times.
+    void require(bool holds, std::string_view what) const;
+    [[noreturn]] void fail(std::string_view what) const;
     void requireWritePixelOnScreen() const;
     void requireStateInvariants() const;
 
     sim::SimulatedPc& pc_;
     const sim::Config config_;
     const Call* current_ = nullptr;
+    TraceRecorder recorder_;
     std::vector<TraceLine> trace_;  // the current call's
 
     // What the machine must hold, by the reference model alone.

@@ -44,6 +44,16 @@ Location Locate(int bitsPerPoint, Word column, Word row) {
     return {sum % RegisterValues % Display::MemoryBytes, shift, static_cast<uint8_t>((1 << bitsPerPoint) - 1)};
 }
 
+// A text screen of blanks in the normal attribute, as a mode set leaves it.
+Display::Memory BlankText() {
+    Display::Memory text;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        text[i] = BlankCharacter;
+        text[i + 1] = NormalAttribute;
+    }
+    return text;
+}
+
 }  // namespace
 
 Display::Display(sim::Adapter adapter, std::optional<uint8_t> startMode)
@@ -66,10 +76,8 @@ void Display::setMode(uint8_t request) {
         memory_.fill(0);
         return;
     }
-    for (std::size_t i = 0; i < memory_.size(); i += 2) {
-        memory_[i] = BlankCharacter;
-        memory_[i + 1] = NormalAttribute;
-    }
+    static const Memory blank = BlankText();
+    memory_ = blank;
 }
 
 Display::CursorShape Display::cursorShape() const {

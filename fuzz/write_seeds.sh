@@ -14,7 +14,7 @@ machine() { byte "$1"; byte "$2"; word "$3"; byte "$4"; }
 call() { byte "$1"; shift; for argument in "$@"; do word "$argument"; done; }
 
 SetMode=0 GetMode=1 GetCursor=2 MemorySize=3 SeedRandom=4 Random=5 Plot=6 ReadDot=7 Tone=8
-WholeDuration=0xC0
+LongDuration=0xC0  # the input's first such Tone takes its duration whole (call_stream.h)
 
 {
     machine 0 0 640 0x30
@@ -44,7 +44,7 @@ WholeDuration=0xC0
     machine 0 0 640 0x33
     call $Tone 10 1; call $Tone -5 1; call $Tone 40000 1; call $Tone 21 1; call $Tone 22 1
     call $Tone 440 0; call $Tone 0 0; call $Tone 0 5
-    call $((Tone + WholeDuration)) 880 300
+    call $((Tone + LongDuration)) 880 300
 } >tones.bin
 
 {

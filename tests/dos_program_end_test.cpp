@@ -113,7 +113,6 @@ struct BadProgram {
     std::string options;
     int status;
     std::string message;
-    std::string emulatorLine = "";  // what Unicorn itself prints first, if anything
 };
 
 void PrintTo(const BadProgram& bad, std::ostream* out) { *out << bad.name; }
@@ -131,7 +130,7 @@ TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
     std::string message = bad.message;
     message.replace(message.find("{}"), 2, program);
     EXPECT_EQ(run.status, bad.status);
-    EXPECT_EQ(run.err, bad.emulatorLine + "pcsim: " + message + "\n");
+    EXPECT_EQ(run.err, "pcsim: " + message + "\n");
     EXPECT_EQ(run.out, "");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
@@ -160,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"StringWithoutEnd", BadProgram::File, "\xBA\x00\x00\xB4\x09\xCD\x21"s, "", 101,
                    LoadedAt + "0105: int 21h function 09h finds no \"$\" in the 64 KiB of segment 1000h"},
         BadProgram{"InvalidInstruction", BadProgram::File, "\x90\x0F\x0B"s, "", 102,
-                   LoadedAt + "0101: invalid instruction (bytes 0F 0B 00 00)"},
+                   LoadedAt + "0101: invalid opcode (exception 6), bytes 0F 0B 00 00"},
         // jmp far cx: a register cannot hold a far address. Unicorn 2.0.1
-        // aborts on it as it translates; pcsim lands the abort.
+        // aborts on it as it translates, after printing a line of its own;
+        // pcsim lands the abort and keeps the line.
         BadProgram{"InstructionTheEmulatorCannotTranslate", BadProgram::File, "\x90\xFF\xE9"s, "", 102,
                    LoadedAt + "0100: the code from here holds an invalid instruction that the emulator cannot "
-                              "translate",
-                   "./qemu/tcg/tcg.c:3073: tcg fatal error\n"},
+                              "translate"},
         BadProgram{"DivisionByZero", BadProgram::File, "\x31\xC9\xF7\xF1"s, "", 103,
                    LoadedAt + "0102: divide overflow: division by zero or a quotient too large (DOS says "
                               "\"Divide overflow\")"},
@@ -224,5 +223,28 @@ INSTANTIATE_TEST_SUITE_P(
                                      "pcsim: writing the sound 'w.wav' failed: the run's sound is longer than a WAV "
                                      "file holds (12 h 25 min 39 s at 48000 Hz)\n",
                                      {"P.COM", "s.png"}}));
+
+// The processor's exceptions against the program's own interrupt
+// instructions, which Unicorn reports under the same numbers.
+const std::string ProtectedMode = "\x0F\x20\xC0\x0C\x01\x0F\x22\xC0"s;  // mov eax, cr0; or al, 1; mov cr0, eax
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessorExceptions, BadPrograms,
+    ::testing::Values(
+        // mov ax, 8; mov ds, ax: descriptor 1 of an empty table
+        BadProgram{"GeneralProtectionFault", BadProgram::File, ProtectedMode + "\xB8\x08\x00\x8E\xD8"s, "", 109,
+                   LoadedAt + "010B: general protection fault (exception 13), bytes 8E D8 00 00"},
+        BadProgram{"FarJumpThroughARegister", BadProgram::File, "\xFF\xE9"s, "", 102,
+                   LoadedAt + "0100: the code from here holds an invalid instruction that the emulator cannot "
+                              "translate"},
+        // mov ax, [0]; jmp far ax: Unicorn would jump through the word
+        // pointer at DS:0000 the mov left behind.
+        BadProgram{"FarJumpThroughARegisterAfterAMemoryOperand", BadProgram::File, "\x8B\x06\x00\x00\xFF\xE8"s,
+                   "", 102, LoadedAt + "0104: invalid opcode (exception 6), bytes FF E8 00 00"},
+        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D"s, "", 101,
+                   LoadedAt + "0100: int 0Dh function 00h (AH) is not provided by the simulated PC"},
+        BadProgram{"Int3", BadProgram::File, "\xCC"s, "", 101,
+                   LoadedAt + "0100: int3 (the breakpoint instruction, interrupt 03h) is not provided by the "
+                              "simulated PC"}));
 
 }  // namespace

@@ -2,7 +2,8 @@
 // that loads runs on a fresh simulated PC until it ends or is ended, within
 // its limits, with an end that names what happened. Inputs of odd length
 // run under the strict firmware. Any crash, sanitizer report, hang or
-// broken check is a finding.
+// broken check is a finding. Every run's engine is closed, the ones
+// Unicorn gave up on too, so memory stays flat however long it runs.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cpu/program_run.h"
+#include "cpu/unicorn_escapes.h"
 #include "platform/sim/console_sink.h"
 #include "platform/sim/simulated_pc.h"
 
@@ -27,7 +29,7 @@ void Check(bool holds, const char* what) {
     std::abort();
 }
 
-bool IsRunnerStatus(int status) { return status >= dos::NotProvided && status <= dos::TimeLimit; }
+bool IsRunnerStatus(int status) { return status >= dos::NotProvided && status <= dos::ProcessorException; }
 
 }  // namespace
 
@@ -55,5 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(IsRunnerStatus(end.status), "a stopped run without a status of its own");
         Check(end.problem.rfind("at ", 0) == 0, "a stopped run that does not say where");
     }
+    // Unicorn speaks only as it gives up, and that the run's end has said.
+    Check(dos::TakeUnicornText().empty(), "Unicorn wrote something of its own");
     return 0;
 }

@@ -45,9 +45,21 @@ SimulatedPc::~SimulatedPc() {
     if (installed == this) installed = nullptr;
 }
 
-void SimulatedPc::startTrace(std::ostream& out) { trace_ = std::make_unique<Trace>(out); }
+void SimulatedPc::startTrace(std::ostream& out) {
+    stopTrace();
+    textTrace_ = std::make_unique<Trace>(out);
+    trace_ = textTrace_.get();
+}
 
-void SimulatedPc::stopTrace() { trace_.reset(); }
+void SimulatedPc::startTrace(TraceListener& listener) {
+    stopTrace();
+    trace_ = &listener;
+}
+
+void SimulatedPc::stopTrace() {
+    trace_ = nullptr;
+    textTrace_.reset();
+}
 
 Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
     const pc::Registers in = regs;

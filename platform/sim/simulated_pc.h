@@ -50,6 +50,8 @@ public:
     void setConsole(ConsoleSink& sink) { console_ = &sink; }
     // Starts tracing to out (not owned); the trace is flushed when it ends.
     void startTrace(std::ostream& out);
+    // Starts telling listener (not owned) every event instead.
+    void startTrace(TraceListener& listener);
     void stopTrace();
 
     // The PC's side of the platform calls. An interrupt the PC does not
@@ -98,7 +100,8 @@ private:
     VirtualClock clock_;
     StandardOutputSink standardOutput_;
     ConsoleSink* console_;
-    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Trace> textTrace_;
+    TraceListener* trace_ = nullptr;
 };
 
 // Installs a machine as current for a scope, and puts back the previous one.

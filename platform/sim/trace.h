@@ -12,21 +12,37 @@
 
 namespace sim {
 
-class Trace {
+// What the trace hears, event by event, as the simulated PC answers. The
+// text trace below is one listener; a checker may listen directly and
+// spare itself writing and reading the text.
+class TraceListener {
+public:
+    virtual ~TraceListener() = default;
+
+    virtual void interrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out,
+                           Answer answer) = 0;
+    // A DOS text service's call, with its text: int 21h ... "Hello\r\n"
+    virtual void dosText(const pc::Registers& in, const pc::Registers& out, std::string_view text) = 0;
+    virtual void portOut(uint16_t port, uint8_t value, bool device) = 0;
+    virtual void portIn(uint16_t port, uint8_t value, bool device) = 0;
+    virtual void wait(uint64_t microseconds, uint64_t clockAfter) = 0;
+    virtual void countDownUnit(uint64_t clockAfter) = 0;
+};
+
+class Trace final : public TraceListener {
 public:
     explicit Trace(std::ostream& out) : out_(out) {}
-    ~Trace() { flush(); }
+    ~Trace() override { flush(); }
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
     void interrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out,
-                   Answer answer);
-    // A DOS text service's call, with its text: int 21h ... "Hello\r\n"
-    void dosText(const pc::Registers& in, const pc::Registers& out, std::string_view text);
-    void portOut(uint16_t port, uint8_t value, bool device);
-    void portIn(uint16_t port, uint8_t value, bool device);
-    void wait(uint64_t microseconds, uint64_t clockAfter);
-    void countDownUnit(uint64_t clockAfter);
+                   Answer answer) override;
+    void dosText(const pc::Registers& in, const pc::Registers& out, std::string_view text) override;
+    void portOut(uint16_t port, uint8_t value, bool device) override;
+    void portIn(uint16_t port, uint8_t value, bool device) override;
+    void wait(uint64_t microseconds, uint64_t clockAfter) override;
+    void countDownUnit(uint64_t clockAfter) override;
     void flush();
 
 private:
