@@ -32,6 +32,10 @@ constexpr uint32_t CarryFlag = 1u << 0;
 constexpr uint64_t CheckInterval = 1u << 16;
 constexpr uint16_t ComEntry = 0x100;
 constexpr uint16_t ComStackTop = 0xFFFE;
+constexpr uint32_t SegmentBytes = 0x10000;
+// The end of a segment that the processor runs one instruction at a time.
+constexpr uint32_t SteppedStretch = 0x100;
+constexpr uint8_t GeneralProtectionVector = 0x0D;
 
 std::string Hex(unsigned value, int digits) {
     char text[12];
@@ -51,6 +55,7 @@ public:
         cpu_.write(UC_X86_REG_IP, ComEntry);
         cpu_.write(UC_X86_REG_SP, ComStackTop);
         cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this);
+        cpu_.addHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this);
         cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
         cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
         cpu_.addInstructionHook(UC_X86_INS_IN, reinterpret_cast<void*>(&OnIn), this);
@@ -59,7 +64,7 @@ public:
 
     RunEnd run() {
         started_ = std::chrono::steady_clock::now();
-        const uc_err error = cpu_.run();
+        const uc_err error = runToTheEnd();
         if (pending_) std::rethrow_exception(pending_);
         if (end_) return *end_;
         if (cpu_.aborted()) {
@@ -86,9 +91,59 @@ public:
     }
 
 private:
+    // Unicorn runs on past the end of a 16-bit segment, into the next 64 KiB
+    // of linear memory, where a PC wraps IP to offset 0 of the same segment.
+    // A block that reaches the segment's end stops the run before it runs;
+    // near the end the processor then goes one instruction at a time, IP
+    // wrapping as it passes FFFFh.
+    uc_err runToTheEnd() {
+        for (;;) {
+            nearSegmentEnd_ = false;
+            const uc_err error = stepping_ ? cpu_.run(1) : cpu_.run();
+            if (error != UC_ERR_OK || pending_ || end_) return error;
+            if (!stepping_ && !nearSegmentEnd_) return error;
+            stepping_ = true;
+            const uint32_t ip = steppedIp();
+            // A 386 faults on an instruction that runs past the segment's
+            // limit; an 8086 would take its last bytes from offset 0.
+            if (ip > SegmentBytes && lastStepIp_ < SegmentBytes) {
+                lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + lastStepIp_;
+                end(ProcessorException, ExceptionName(GeneralProtectionVector) +
+                                            ", an instruction that runs past offset FFFFh of its segment");
+                return UC_ERR_OK;
+            }
+            lastStepIp_ = ip % SegmentBytes;
+            cpu_.write(UC_X86_REG_EIP, lastStepIp_);
+            stepping_ = lastStepIp_ >= SegmentBytes - SteppedStretch;
+        }
+    }
+
+    // After a counted run Unicorn 2.0.1 leaves the linear address of the
+    // next instruction in EIP; an engine that leaves the offset is taken too.
+    uint32_t steppedIp() const {
+        const uint32_t eip = cpu_.read(UC_X86_REG_EIP);
+        const uint32_t base = cpu_.read(UC_X86_REG_CS) << 4;
+        return eip >= base ? eip - base : eip;
+    }
+
+    void block(uint64_t address, uint32_t size) {
+        if (stepping_) return;
+        const uint64_t end = (uint64_t{cpu_.read(UC_X86_REG_CS)} << 4) + SegmentBytes;
+        if (address + size <= end) return;
+        nearSegmentEnd_ = true;
+        lastStepIp_ = static_cast<uint32_t>(address - (end - SegmentBytes));
+        // Unicorn ends a counted run only between blocks it translated for
+        // that count.
+        cpu_.retranslate(address, address + size);
+        cpu_.stop();
+    }
+
     // The hooks, as Unicorn calls them.
     static void OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) { s.instruction(address, size); });
+    }
+    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
+        static_cast<Session*>(self)->guard([&](Session& s) { s.block(address, size); });
     }
     static void OnInterrupt(uc_engine*, uint32_t number, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) { s.interrupt(static_cast<uint8_t>(number)); });
@@ -301,6 +356,9 @@ private:
     std::chrono::steady_clock::time_point started_;
     uint64_t instructions_ = 0;
     uint32_t lastInstruction_ = 0;
+    bool nearSegmentEnd_ = false;
+    bool stepping_ = false;
+    uint32_t lastStepIp_ = 0;  // IP of the instruction stepped last
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;
 };
