@@ -30,6 +30,9 @@ constexpr uint8_t HaltOpcode = 0xF4;
 constexpr uint32_t CarryFlag = 1u << 0;
 // Instructions between looks at the clock and at stop requests.
 constexpr uint64_t CheckInterval = 1u << 16;
+// Instructions whose time is charged to the clock at once: 14.6 ms at the
+// first PCs' pace.
+constexpr uint64_t ChargeInterval = 1u << 12;
 constexpr uint16_t ComEntry = 0x100;
 constexpr uint16_t ComStackTop = 0xFFFE;
 constexpr uint32_t SegmentBytes = 0x10000;
@@ -46,7 +49,11 @@ std::string Hex(unsigned value, int digits) {
 class Session {
 public:
     Session(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings)
-        : pc_(pc), settings_(settings), memory_(pc.video()), dos_(pc, memory_) {
+        : pc_(pc),
+          settings_(settings),
+          memory_(pc.video()),
+          dos_(pc, memory_),
+          charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
         memory_.mapInto(cpu_);
         memory_.load(image);
         for (uc_x86_reg segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
@@ -155,12 +162,14 @@ private:
     static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self) {
         uint32_t value = 0;
         static_cast<Session*>(self)->guard([&](Session& s) {
+            s.chargeTime();
             for (int i = 0; i < size; ++i) value |= uint32_t{s.pc_.inPort(static_cast<uint16_t>(port + i))} << (8 * i);
         });
         return value;
     }
     static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) {
+            s.chargeTime();
             for (int i = 0; i < size; ++i) {
                 s.pc_.outPort(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
             }
@@ -195,7 +204,17 @@ private:
                                       " instructions (--instruction-limit)");
             return;
         }
+        if (++uncharged_ == ChargeInterval) chargeTime();
         if (instructions_ % CheckInterval == 0) checkTime();
+    }
+
+    // The instructions run so far take their time on the clock before the
+    // PC answers anything (port 61h shows the time), and in batches
+    // between, so that a real-time run keeps pace.
+    void chargeTime() {
+        const uint64_t microseconds = charge_.add(uncharged_);
+        uncharged_ = 0;
+        if (microseconds != 0) pc_.clock().advance(microseconds);
     }
 
     // The program's own waits do not count against its time, when they take
@@ -211,6 +230,7 @@ private:
     }
 
     void interrupt(uint8_t number) {
+        chargeTime();
         const uint32_t ip = cpu_.read(UC_X86_REG_IP);
         const InterruptSource source = sourceOf(number, ip != lastIp());
         if (source == InterruptSource::Processor) {
@@ -355,6 +375,8 @@ private:
     StrictFirmware strict_;
     std::chrono::steady_clock::time_point started_;
     uint64_t instructions_ = 0;
+    sim::InstructionCharge charge_;
+    uint64_t uncharged_ = 0;  // instructions run since the clock was charged last
     uint32_t lastInstruction_ = 0;
     bool nearSegmentEnd_ = false;
     bool stepping_ = false;

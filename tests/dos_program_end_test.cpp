@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{"FirmwareKeepsSi", SiIsKept, "", 0, "", "", MemorySizeCall},
         // Ten of the firmware's longest waits: 11.9 hours of the clock, at once.
         ProgramEnd{"TheLongestWaitsTakeNoRealTime",
-                   "\xBE\x0A\x00\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\x4E\x75\xF3\xCD\x20"s, "", 0, "", "",
+                   "\xBE\x0A\x00\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\x4E\x75\xF3\xCD\x20"s, "--no-instruction-time", 0, "", "",
                    "wait 4297443359 us (clock 42974433594 us)\n"},
         ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
         ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
