@@ -30,8 +30,15 @@ constexpr uint8_t HaltOpcode = 0xF4;
 constexpr uint32_t CarryFlag = 1u << 0;
 // Instructions between looks at the clock and at stop requests.
 constexpr uint64_t CheckInterval = 1u << 16;
+// Instructions whose time is charged to the clock at once: 14.6 ms at the
+// first PCs' pace.
+constexpr uint64_t ChargeInterval = 1u << 12;
 constexpr uint16_t ComEntry = 0x100;
 constexpr uint16_t ComStackTop = 0xFFFE;
+constexpr uint32_t SegmentBytes = 0x10000;
+// The end of a segment that the processor runs one instruction at a time.
+constexpr uint32_t SteppedStretch = 0x100;
+constexpr uint8_t GeneralProtectionVector = 0x0D;
 
 std::string Hex(unsigned value, int digits) {
     char text[12];
@@ -42,7 +49,11 @@ std::string Hex(unsigned value, int digits) {
 class Session {
 public:
     Session(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings)
-        : pc_(pc), settings_(settings), memory_(pc.video()), dos_(pc, memory_) {
+        : pc_(pc),
+          settings_(settings),
+          memory_(pc.video()),
+          dos_(pc, memory_),
+          charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
         memory_.mapInto(cpu_);
         memory_.load(image);
         for (uc_x86_reg segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
@@ -51,6 +62,7 @@ public:
         cpu_.write(UC_X86_REG_IP, ComEntry);
         cpu_.write(UC_X86_REG_SP, ComStackTop);
         cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this);
+        cpu_.addHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this);
         cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
         cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
         cpu_.addInstructionHook(UC_X86_INS_IN, reinterpret_cast<void*>(&OnIn), this);
@@ -59,7 +71,7 @@ public:
 
     RunEnd run() {
         started_ = std::chrono::steady_clock::now();
-        const uc_err error = cpu_.run();
+        const uc_err error = runToTheEnd();
         if (pending_) std::rethrow_exception(pending_);
         if (end_) return *end_;
         if (cpu_.aborted()) {
@@ -86,9 +98,59 @@ public:
     }
 
 private:
+    // Unicorn runs on past the end of a 16-bit segment, into the next 64 KiB
+    // of linear memory, where a PC wraps IP to offset 0 of the same segment.
+    // A block that reaches the segment's end stops the run before it runs;
+    // near the end the processor then goes one instruction at a time, IP
+    // wrapping as it passes FFFFh.
+    uc_err runToTheEnd() {
+        for (;;) {
+            nearSegmentEnd_ = false;
+            const uc_err error = stepping_ ? cpu_.run(1) : cpu_.run();
+            if (error != UC_ERR_OK || pending_ || end_) return error;
+            if (!stepping_ && !nearSegmentEnd_) return error;
+            stepping_ = true;
+            const uint32_t ip = steppedIp();
+            // A 386 faults on an instruction that runs past the segment's
+            // limit; an 8086 would take its last bytes from offset 0.
+            if (ip > SegmentBytes && lastStepIp_ < SegmentBytes) {
+                lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + lastStepIp_;
+                end(ProcessorException, ExceptionName(GeneralProtectionVector) +
+                                            ", an instruction that runs past offset FFFFh of its segment");
+                return UC_ERR_OK;
+            }
+            lastStepIp_ = ip % SegmentBytes;
+            cpu_.write(UC_X86_REG_EIP, lastStepIp_);
+            stepping_ = lastStepIp_ >= SegmentBytes - SteppedStretch;
+        }
+    }
+
+    // After a counted run Unicorn 2.0.1 leaves the linear address of the
+    // next instruction in EIP; an engine that leaves the offset is taken too.
+    uint32_t steppedIp() const {
+        const uint32_t eip = cpu_.read(UC_X86_REG_EIP);
+        const uint32_t base = cpu_.read(UC_X86_REG_CS) << 4;
+        return eip >= base ? eip - base : eip;
+    }
+
+    void block(uint64_t address, uint32_t size) {
+        if (stepping_) return;
+        const uint64_t end = (uint64_t{cpu_.read(UC_X86_REG_CS)} << 4) + SegmentBytes;
+        if (address + size <= end) return;
+        nearSegmentEnd_ = true;
+        lastStepIp_ = static_cast<uint32_t>(address - (end - SegmentBytes));
+        // Unicorn ends a counted run only between blocks it translated for
+        // that count.
+        cpu_.retranslate(address, address + size);
+        cpu_.stop();
+    }
+
     // The hooks, as Unicorn calls them.
     static void OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) { s.instruction(address, size); });
+    }
+    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
+        static_cast<Session*>(self)->guard([&](Session& s) { s.block(address, size); });
     }
     static void OnInterrupt(uc_engine*, uint32_t number, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) { s.interrupt(static_cast<uint8_t>(number)); });
@@ -100,12 +162,14 @@ private:
     static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self) {
         uint32_t value = 0;
         static_cast<Session*>(self)->guard([&](Session& s) {
+            s.chargeTime();
             for (int i = 0; i < size; ++i) value |= uint32_t{s.pc_.inPort(static_cast<uint16_t>(port + i))} << (8 * i);
         });
         return value;
     }
     static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) {
+            s.chargeTime();
             for (int i = 0; i < size; ++i) {
                 s.pc_.outPort(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
             }
@@ -140,7 +204,17 @@ private:
                                       " instructions (--instruction-limit)");
             return;
         }
+        if (++uncharged_ == ChargeInterval) chargeTime();
         if (instructions_ % CheckInterval == 0) checkTime();
+    }
+
+    // The instructions run so far take their time on the clock before the
+    // PC answers anything (port 61h shows the time), and in batches
+    // between, so that a real-time run keeps pace.
+    void chargeTime() {
+        const uint64_t microseconds = charge_.add(uncharged_);
+        uncharged_ = 0;
+        if (microseconds != 0) pc_.clock().advance(microseconds);
     }
 
     // The program's own waits do not count against its time, when they take
@@ -156,6 +230,7 @@ private:
     }
 
     void interrupt(uint8_t number) {
+        chargeTime();
         const uint32_t ip = cpu_.read(UC_X86_REG_IP);
         const InterruptSource source = sourceOf(number, ip != lastIp());
         if (source == InterruptSource::Processor) {
@@ -300,7 +375,12 @@ private:
     StrictFirmware strict_;
     std::chrono::steady_clock::time_point started_;
     uint64_t instructions_ = 0;
+    sim::InstructionCharge charge_;
+    uint64_t uncharged_ = 0;  // instructions run since the clock was charged last
     uint32_t lastInstruction_ = 0;
+    bool nearSegmentEnd_ = false;
+    bool stepping_ = false;
+    uint32_t lastStepIp_ = 0;  // IP of the instruction stepped last
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;
 };

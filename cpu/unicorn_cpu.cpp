@@ -62,6 +62,11 @@ void UnicornCpu::write(uc_x86_reg reg, uint32_t value) {
     check(uc_reg_write(engine_, reg, &value), "uc_reg_write");
 }
 
+void UnicornCpu::retranslate(uint64_t begin, uint64_t end) {
+    UnicornAbortLanding none(nullptr);
+    uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), begin, end);
+}
+
 void UnicornCpu::stop() {
     UnicornAbortLanding none(nullptr);
     uc_emu_stop(engine_);
@@ -79,7 +84,7 @@ void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, voi
 
 // uc_emu_start takes the linear address of the first instruction and sets
 // IP from it and the current CS.
-uc_err UnicornCpu::run() {
+uc_err UnicornCpu::run(uint64_t count) {
     const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
     std::jmp_buf landing;
     UnicornAbortLanding landHere(&landing);
@@ -88,7 +93,7 @@ uc_err UnicornCpu::run() {
         abortText_ = TakeUnicornText();
         return UC_ERR_INSN_INVALID;
     }
-    return uc_emu_start(engine_, start, NoEndAddress, 0, 0);
+    return uc_emu_start(engine_, start, NoEndAddress, 0, count);
 }
 
 }  // namespace dos

@@ -25,10 +25,14 @@ public:
     void addHook(int type, void* callback, void* data);
     void addInstructionHook(uc_x86_insn instruction, void* callback, void* data);
 
-    // Runs from the current CS:IP until a hook stops it or the program
-    // faults; returns Unicorn's verdict.
-    uc_err run();
+    // Runs from the current CS:IP until a hook stops it, the program
+    // faults or, with a count, that many instructions have run; returns
+    // Unicorn's verdict.
+    uc_err run(uint64_t count = 0);
     void stop();
+    // Drops what Unicorn has translated of the linear range [begin, end),
+    // so that the next run translates it anew.
+    void retranslate(uint64_t begin, uint64_t end);
     // Unicorn 2.0.1 gives up on some invalid instructions as it translates
     // them (tcg fatal error) instead of reporting them (cpu/unicorn_escapes.h):
     // run() then returns UC_ERR_INSN_INVALID with this set, and the engine

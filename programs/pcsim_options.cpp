@@ -14,6 +14,7 @@ namespace {
 constexpr unsigned long MaxScale = 16;
 constexpr unsigned long MaxInstructionLimit = 1'000'000'000'000'000;
 constexpr double MaxTimeLimitSeconds = 86400;
+constexpr unsigned long MaxInstructionNanoseconds = 1'000'000'000;
 
 // Decimal, or hexadecimal written 0x87 or 87h.
 std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long limit) {
@@ -104,6 +105,13 @@ bool SetTimeLimit(Options& options, const std::string& value) {
     return limit.has_value();
 }
 
+bool SetInstructionTime(Options& options, const std::string& value) {
+    const auto ns = ParseNumber(value, MaxInstructionNanoseconds);
+    if (!ns || *ns < 1) return false;
+    options.machine.instructionTime = sim::InstructionTime::Nanoseconds(*ns);
+    return true;
+}
+
 const Rule Rules[] = {
     {{"display", true}, SetDisplay, "--display needs color or mono"},
     {{"memory", true}, SetMemory, "--memory needs a size in KB from 0 to 65535"},
@@ -132,6 +140,12 @@ const Rule Rules[] = {
     {{"instruction-limit", true}, SetInstructionLimit, "--instruction-limit needs a whole number from 1 to 10^15",
      true},
     {{"time-limit", true}, SetTimeLimit, "--time-limit needs seconds from 0.001 to 86400", true},
+    {{"instruction-time", true}, SetInstructionTime, "--instruction-time needs nanoseconds from 1 to 10^9"},
+    {{"no-instruction-time"},
+     [](Options& options, const std::string&) {
+         options.machine.instructionTime = sim::InstructionTime::None();
+         return true;
+     }},
     {{"help", false, 'h'}, [](Options& options, const std::string&) { options.help = true; return true; }},
     {{"version"}, [](Options& options, const std::string&) { options.version = true; return true; }},
 };
@@ -196,6 +210,11 @@ const char* UsageText() {
            "                           (default 1000000000)\n"
            "  --time-limit=SECONDS     with PROGRAM.COM: end it after this much real time,\n"
            "                           its own waits not counted (default 10)\n"
+           "  --instruction-time=NS    each instruction, and each pass of the count-down\n"
+           "                           loop, takes NS nanoseconds (default 3562: 17 clocks\n"
+           "                           of a 4.77 MHz 8088)\n"
+           "  --no-instruction-time    instructions take no time; only the firmware's wait\n"
+           "                           advances the clock\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"
@@ -225,6 +244,7 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
     if (const auto* error = std::get_if<host::CommandLineError>(&read)) return OptionError{error->message};
     Options options;
     options.machine.pacing = sim::Pacing::RealTime;
+    options.machine.instructionTime = sim::InstructionTime{};
     std::optional<std::string> programOption;  // the last option that needs a program
     for (const host::Argument& argument : std::get<std::vector<host::Argument>>(read)) {
         if (argument.isOperand()) {

@@ -92,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{"WriteToStandardError", "\xBA\x0E\x01\xB9\x03\x00\xBB\x02\x00\xB4\x40\xCD\x21\xC3ok\n"s, "", 0, "",
                    "ok\n",
                    "int 21h AX=4000 BX=0002 CX=0003 DX=010E -> AX=0003 BX=0002 CX=0003 DX=010E text \"ok\\n\"\n"},
+        // jmp FFFEh: add [bx+si], al there, then IP wraps to the PSP's int 20h.
+        ProgramEnd{"IpWrapsAtTheSegmentsEnd", "\xE9\xFB\xFE"s, "", 0, "", "", ""},
         ProgramEnd{"FirmwareKeepsSi", SiIsKept, "", 0, "", "", MemorySizeCall},
         // Ten of the firmware's longest waits: 11.9 hours of the clock, at once.
         ProgramEnd{"TheLongestWaitsTakeNoRealTime",
-                   "\xBE\x0A\x00\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\x4E\x75\xF3\xCD\x20"s, "", 0, "", "",
+                   "\xBE\x0A\x00\xB4\x86\xB9\xFF\xFF\xBA\xFF\xFF\xCD\x15\x4E\x75\xF3\xCD\x20"s, "--no-instruction-time", 0, "", "",
                    "wait 4297443359 us (clock 42974433594 us)\n"},
         ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
         ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
@@ -241,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         // pointer at DS:0000 the mov left behind.
         BadProgram{"FarJumpThroughARegisterAfterAMemoryOperand", BadProgram::File, "\x8B\x06\x00\x00\xFF\xE8"s,
                    "", 102, LoadedAt + "0104: invalid opcode (exception 6), bytes FF E8 00 00"},
+        // A nop, then pairs of zero bytes (add [bx+si], al) up to the one at
+        // FFFFh, whose second byte lies past the segment's limit.
+        BadProgram{"InstructionPastTheSegmentsEnd", BadProgram::File, "\x90"s, "", 109,
+                   LoadedAt + "FFFF: general protection fault (exception 13), an instruction that runs past offset "
+                              "FFFFh of its segment"},
         BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D"s, "", 101,
                    LoadedAt + "0100: int 0Dh function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"Int3", BadProgram::File, "\xCC"s, "", 101,

@@ -16,6 +16,7 @@ namespace {
 const std::string DosPrograms = DOS_PROGRAMS_DIR;
 const std::string DemoCom = DosPrograms + "/DEMO.COM";
 const std::string BeepCom = DosPrograms + "/BEEP.COM";
+const std::string NoInstructionTime = " --no-instruction-time";
 constexpr const char* NoDosPrograms = "this build makes no DOS programs (configured with PCDEMO_DOS_PROGRAMS=OFF)";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -49,9 +50,11 @@ protected:
     ScratchFolder scratch_;
 };
 
+// Instructions take no time here: with their time, the clock in the
+// trace's waits and the sound's rests run ahead of the host build's.
 TEST_P(DemoComOnTheSimulatedPc, SaysWhatTheHostBuildSaysLineForLine) {
-    const Recording host = Record(scratch_, "host", display());
-    const Recording com = Record(scratch_, "com", display() + " " + DemoCom);
+    const Recording host = Record(scratch_, "host", display() + NoInstructionTime);
+    const Recording com = Record(scratch_, "com", display() + NoInstructionTime + " " + DemoCom);
     ASSERT_EQ(host.run.status, 0) << host.run.err;
     EXPECT_EQ(com.run.status, 0);
     EXPECT_EQ(com.run.err, "");
@@ -67,16 +70,17 @@ TEST_P(DemoComOnTheSimulatedPc, SaysWhatTheHostBuildSaysLineForLine) {
 // The strict firmware changes every register and flag that a call does not
 // name as an output: DEMO.COM relies on none of them.
 TEST_P(DemoComOnTheSimulatedPc, SaysTheSameToAStrictFirmware) {
-    const Recording host = Record(scratch_, "host", display());
-    const Recording strict = Record(scratch_, "strict", display() + " --strict-firmware " + DemoCom);
+    const Recording host = Record(scratch_, "host", display() + NoInstructionTime);
+    const Recording strict =
+        Record(scratch_, "strict", display() + NoInstructionTime + " --strict-firmware " + DemoCom);
     EXPECT_EQ(strict.run.status, 0) << strict.run.err;
     EXPECT_EQ(strict.run.out, host.run.out);
     EXPECT_EQ(Lines(strict.trace), Lines(host.trace));
 }
 
 // Where the firmware refuses its wait, DEMO.COM counts down itself. Its
-// loop runs on the processor, which advances no virtual clock: the report
-// is the same, the melody takes no time.
+// loop runs on the processor, whose instructions take their time on the
+// clock: the report is the same, and no wait is traced.
 TEST_P(DemoComOnTheSimulatedPc, CountsDownWhereTheFirmwareRefusesItsWait) {
     const Recording host = Record(scratch_, "host", display());
     for (const char* strict : {"", "--strict-firmware "}) {
@@ -116,7 +120,7 @@ TEST(OwnComProgram, RunsUnderPcsimWithItsWholeConversation) {
     ScratchFolder scratch;
     ASSERT_FALSE(ReadBytes(BeepCom).empty()) << BeepCom << " is not built";
     const std::string trace = scratch / "beep.txt";
-    const PcsimRun run = RunPcsimWords(scratch, "--fast --trace " + trace + " " + BeepCom);
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --no-instruction-time --trace " + trace + " " + BeepCom);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");

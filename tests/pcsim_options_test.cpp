@@ -62,6 +62,17 @@ TEST(PcsimOptions, TakesAProgramWithItsLimitsAndTheStrictFirmware) {
     EXPECT_EQ(options.program.limits.time, std::chrono::milliseconds(250));
 }
 
+// By default an instruction takes 17 clocks of a 4.77 MHz 8088, exactly.
+TEST(PcsimOptions, SetTheTimeAnInstructionTakes) {
+    const auto time = [](std::vector<std::string> arguments) {
+        const auto t = *std::get<Options>(ParseOptions(arguments)).machine.instructionTime;
+        return std::pair{t.numerator, t.denominator};
+    };
+    EXPECT_EQ(time({}), (std::pair<uint64_t, uint64_t>{51'000'000, 14'318'180}));
+    EXPECT_EQ(time({"--instruction-time", "250"}), (std::pair<uint64_t, uint64_t>{250, 1000}));
+    EXPECT_EQ(time({"--no-instruction-time"}).first, 0u);
+}
+
 // The options of a command line that must be accepted.
 Options Parsed(const std::vector<std::string>& arguments) {
     auto parsed = ParseOptions(arguments);
@@ -173,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--strict-firmware"}, "pcsim: --strict-firmware needs a PROGRAM.COM"},
         BadCommandLine{{"--time-limit", "5"}, "pcsim: --time-limit needs a PROGRAM.COM"},
         BadCommandLine{{"--instruction-limit", "0", "X.COM"}, InstructionLimitError},
+        BadCommandLine{{"--instruction-time", "0"}, "pcsim: --instruction-time needs nanoseconds from 1 to 10^9"},
         BadCommandLine{{"--instruction-limit", "1e9", "X.COM"}, InstructionLimitError},
         BadCommandLine{{"X.COM", "--instruction-limit"}, InstructionLimitError},
         BadCommandLine{{"--time-limit", "0", "X.COM"}, TimeLimitError},

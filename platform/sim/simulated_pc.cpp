@@ -39,6 +39,7 @@ SimulatedPc::SimulatedPc(const Config& config)
       clock_(config.pacing),
       console_(&standardOutput_) {
     if (config.keepSpeakerTimeline) timeline_ = std::make_unique<SpeakerTimeline>(speaker_);
+    if (config.instructionTime) countDownCharge_.emplace(*config.instructionTime);
 }
 
 SimulatedPc::~SimulatedPc() {
@@ -151,9 +152,13 @@ void SimulatedPc::dosText(TextStream stream, const pc::Registers& in, const pc::
     }
 }
 
+// A unit is 2801 passes of `loop`, each an instruction.
 void SimulatedPc::countDownUnit() {
-    if (trace_) trace_->countDownUnit(std::min(clock_.now() + pc::MicrosecondsPerDelayUnit, VirtualClock::Limit));
-    clock_.advance(pc::MicrosecondsPerDelayUnit);
+    constexpr uint64_t PassesPerUnit = 2801;
+    const uint64_t microseconds =
+        countDownCharge_ ? countDownCharge_->add(PassesPerUnit) : uint64_t{pc::MicrosecondsPerDelayUnit};
+    if (trace_) trace_->countDownUnit(std::min(clock_.now() + microseconds, VirtualClock::Limit));
+    clock_.advance(microseconds);
 }
 
 std::vector<ToneSegment> SimulatedPc::speakerTimeline() const {

@@ -12,6 +12,7 @@
 
 #include "answer.h"
 #include "console_sink.h"
+#include "instruction_time.h"
 #include "platform/pc.h"
 #include "speaker.h"
 #include "teletype.h"
@@ -37,6 +38,9 @@ struct Config {
     // Whether speakerTimeline() has the whole run. It grows with the run,
     // so only tests and short programs ask for it.
     bool keepSpeakerTimeline = false;
+    // What a pass of the count-down loop takes, as an instruction of the
+    // processor in front of the PC; by default the unit's nominal 10 ms.
+    std::optional<InstructionTime> instructionTime;
 };
 
 class SimulatedPc {
@@ -98,6 +102,7 @@ private:
     Speaker speaker_;
     std::unique_ptr<SpeakerTimeline> timeline_;  // with Config::keepSpeakerTimeline
     VirtualClock clock_;
+    std::optional<InstructionCharge> countDownCharge_;
     StandardOutputSink standardOutput_;
     ConsoleSink* console_;
     std::unique_ptr<Trace> textTrace_;
