@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--fast=yes"}, "pcsim: --fast takes no value ('--fast=yes')"},
         BadCommandLine{{"--vers=2"}, "pcsim: --version takes no value ('--vers=2')"},
         BadCommandLine{{"--s", "x"}, "pcsim: ambiguous option '--s' (--screen, --scale or --strict-firmware)"},
-        BadCommandLine{{"--no"}, "pcsim: ambiguous option '--no' (--no-sound, --no-window or --no-firmware-wait)"},
+        BadCommandLine{{"--no"}, "pcsim: ambiguous option '--no' (--no-sound, --no-window, --no-firmware-wait or --no-instruction-time)"},
         BadCommandLine{{"-x"}, "pcsim: unknown option '-x' (see pcsim --help)"},
         BadCommandLine{{"-hx"}, "pcsim: unknown option '-hx' (see pcsim --help)"},
         BadCommandLine{{"--help", "--speed"}, "pcsim: unknown option '--speed' (see pcsim --help)"}));
