@@ -99,6 +99,33 @@ TEST_P(DemoComOnTheSimulatedPc, CountsDownWhereTheFirmwareRefusesItsWait) {
     }
 }
 
+// The end of the last tone wav_report finds: "tone N start_ms S length_ms L ...".
+double MelodyEndMs(const ScratchFolder& scratch, const std::string& wav) {
+    const auto report = testing_support::RunWavReport({wav}, scratch);
+    double end = 0;
+    for (const std::string& line : Lines(report.out)) {
+        std::istringstream words(line);
+        std::string kind, startKey, lengthKey;
+        int number = 0;
+        double start = 0, length = 0;
+        if (words >> kind >> number >> startKey >> start >> lengthKey >> length && kind == "tone") end = start + length;
+    }
+    return end;
+}
+
+// Counted down on either PC, a delay unit takes the time of its 2,801
+// passes of the loop: the processor's instructions take their time as the
+// host build's count-down is charged it, so the two melodies last the same.
+TEST_P(DemoComOnTheSimulatedPc, CountsDownInTheTimeTheHostBuildCountsDown) {
+    const Recording host = Record(scratch_, "host", display() + " --no-firmware-wait");
+    const Recording com = Record(scratch_, "nowait", display() + " --no-firmware-wait " + DemoCom);
+    ASSERT_EQ(com.run.status, 0) << com.run.err;
+    const double hostEnd = MelodyEndMs(scratch_, scratch_ / "host.wav");
+    const double comEnd = MelodyEndMs(scratch_, scratch_ / "nowait.wav");
+    EXPECT_NEAR(hostEnd, 12970, 130) << "the host build's melody";
+    EXPECT_NEAR(comEnd, hostEnd, hostEnd * 0.02);
+}
+
 INSTANTIATE_TEST_SUITE_P(Adapters, DemoComOnTheSimulatedPc, ::testing::Values("color", "mono"));
 
 std::string Registers(unsigned ax, unsigned bx, unsigned cx, unsigned dx) {
