@@ -5,7 +5,7 @@
 # run_dosbox.sh --help says how it is called.
 set -euo pipefail
 
-synopsis="run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM OUTPUT"
+synopsis="run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--core CORE] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM OUTPUT"
 
 # The machine types DOSBox 0.74 knows (dosbox(1), -machine).
 machines="hercules cga tandy pcjr ega vgaonly svga_s3 svga_et3000 svga_et4000 svga_paradise vesa_nolfb vesa_oldvbe"
@@ -21,6 +21,8 @@ Options:
                        $(fold -s -w 56 <<<"${machines// /, }" | sed 's/ $//; 1!s/^/                       /')
   --cycles=CYCLES      DOSBox's [cpu] cycles: auto (the default, as DOSBox's
                        own), max, or a whole number of cycles a millisecond
+  --core=CORE          DOSBox's [cpu] core: auto (the default, as DOSBox's
+                       own), dynamic, normal or simple
   --sound=FILE.raw     sound on, and everything the mixer plays (the PC speaker
                        at 44,100 Hz) recorded into FILE.raw: headerless 16-bit
                        signed little-endian stereo, left equal to right;
@@ -46,10 +48,12 @@ usage() {
 
 is_machine() { [[ " $machines " == *" $1 "* ]]; }
 is_cycles() { [[ $1 == auto || $1 == max || $1 =~ ^[1-9][0-9]{0,8}$ ]]; }
+is_core() { [[ $1 == auto || $1 == dynamic || $1 == normal || $1 == simple ]]; }
 is_seconds() { [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $1 =~ [1-9] ]]; }
 
 machine=cga
 cycles=auto
+core=auto
 sound=""
 seconds=60
 operands=()
@@ -66,7 +70,7 @@ while [ $# -gt 0 ]; do
         --?*=*) value=${option#*=}; option=${option%%=*}; has_value=true ;;
     esac
     case $option in
-        --machine | --cycles | --sound | --timeout)
+        --machine | --cycles | --core | --sound | --timeout)
             if ! $has_value; then
                 [ $# -ge 2 ] || usage "$option needs a value"
                 value=$2
@@ -80,6 +84,7 @@ while [ $# -gt 0 ]; do
     case $option in
         --machine) is_machine "$value" || usage "--machine needs one of ${machines// /, }"; machine=$value ;;
         --cycles) is_cycles "$value" || usage "--cycles needs auto, max or a whole number"; cycles=$value ;;
+        --core) is_core "$value" || usage "--core needs auto, dynamic, normal or simple"; core=$value ;;
         --sound) [ -n "$value" ] || usage "--sound needs a file name"; sound=$value ;;
         --timeout) is_seconds "$value" || usage "--timeout needs a number of seconds above 0"; seconds=$value ;;
     esac
@@ -124,6 +129,7 @@ machine=$machine
 captures=$work
 [cpu]
 cycles=$cycles
+core=$core
 [mixer]
 $mixer
 [speaker]

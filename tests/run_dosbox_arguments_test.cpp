@@ -15,7 +15,8 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
 const std::string Synopsis =
-    "run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM OUTPUT";
+    "run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--core CORE] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM "
+    "OUTPUT";
 
 ProgramRun RunDosbox(const std::vector<std::string>& arguments, const ScratchFolder& folder) {
     std::vector<std::string> words{RUN_DOSBOX_PATH};
@@ -47,6 +48,7 @@ const std::string MachineError =
     "--machine needs one of hercules, cga, tandy, pcjr, ega, vgaonly, svga_s3, svga_et3000, svga_et4000, "
     "svga_paradise, vesa_nolfb, vesa_oldvbe";
 const std::string CyclesError = "--cycles needs auto, max or a whole number";
+const std::string CoreError = "--core needs auto, dynamic, normal or simple";
 const std::string TimeoutError = "--timeout needs a number of seconds above 0";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"MachineOfAnotherDosbox", {"--machine=vga", "X.COM", "out"}, MachineError},
         BadCommandLine{"CyclesWord", {"--cycles", "fast", "X.COM", "out"}, CyclesError},
         BadCommandLine{"CyclesZero", {"--cycles=0", "X.COM", "out"}, CyclesError},
+        BadCommandLine{"CoreOfAnotherDosbox", {"--core", "full", "X.COM", "out"}, CoreError},
+        BadCommandLine{"CoreWithoutValue", {"X.COM", "out", "--core"}, "--core needs a value"},
         BadCommandLine{"TimeoutZero", {"--timeout", "0", "X.COM", "out"}, TimeoutError},
         BadCommandLine{"TimeoutNegative", {"--timeout=-5", "X.COM", "out"}, TimeoutError},
         BadCommandLine{"TimeoutWithoutValue", {"X.COM", "out", "--timeout"}, "--timeout needs a value"},
@@ -71,9 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
 // missing program (status 1), still before DOSBox.
 TEST(RunDosboxArguments, AcceptsEachOptionWithItsValueEitherWay) {
     ScratchFolder folder;
-    const ProgramRun run = RunDosbox({"--machine=hercules", "--cycles", "max", "--timeout=2.5", "--sound", "s.raw",
-                                      "--cycles=12000", "--", "-missing.COM", "out"},
-                                     folder);
+    const ProgramRun run =
+        RunDosbox({"--machine=hercules", "--cycles", "max", "--timeout=2.5", "--sound", "s.raw", "--cycles=12000",
+                   "--core=dynamic", "--core", "normal", "--", "-missing.COM", "out"},
+                  folder);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "run_dosbox: -missing.COM is not built: run make dos (make test builds it first)\n");
 }
