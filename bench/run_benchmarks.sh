@@ -27,7 +27,7 @@ results=build/bench/RESULTS.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-steps=8
+steps=13
 step=0
 progress() { step=$((step + 1)); echo "bench: [$step/$steps] $*" >&2; }
 
@@ -106,10 +106,11 @@ dosbox_melody() {
     done
 }
 
-# Median of RUNS runs of FUNCTION; fails if any run fails.
+# Median of RUNS runs of COMMAND...; fails if any run fails.
 median_of() {
-    local runs=$1 function=$2 times=()
-    for _ in $(seq "$runs"); do times+=("$($function)") || return 1; done
+    local runs=$1 times=()
+    shift
+    for _ in $(seq "$runs"); do times+=("$("$@")") || return 1; done
     printf '%s\n' "${times[@]}" | median
 }
 
@@ -172,6 +173,90 @@ dos_program_runs() {
     fi
 }
 
+# pcsim against DOSBox (core=dynamic, cycles=max) on the programs of
+# bench/programs: each is built for a short and a long run, and the rate is
+# the work between them over the time between them, so that start-up cancels.
+# Each emulator has its own long run, long enough to take about a second.
+pcsim_program=(./build/pcsim --fast --no-instruction-time --instruction-limit 100000000000 --time-limit 1000)
+
+# bench/programs/NAME.S built with LOOPS passes into $scratch/NAME-LOOPS.COM.
+build_program() {
+    local name=$1 loops=$2 com=$scratch/$1-$2.COM
+    [ -f "$com" ] && { echo "$com"; return; }
+    as --32 --defsym LOOPS="$loops" -o "$scratch/$name-$loops.o" "bench/programs/$name.S" >&2 &&
+        ld -m elf_i386 --oformat binary -Ttext 0x100 -e 0x100 -o "$com" "$scratch/$name-$loops.o" >&2 || return 1
+    echo "$com"
+}
+
+dosbox_program_once() {
+    elapsed bash scripts/run_dosbox.sh --core dynamic --cycles max --timeout 120 "$1" "$scratch/program.txt"
+}
+
+# Seconds for one run of COM by EMULATOR (pcsim or dosbox), a median.
+program_seconds() {
+    case $1 in
+        pcsim) hyperfine_median "$pcsim_runs" "${pcsim_program[@]}" "$2" ;;
+        dosbox) median_of "$dosbox_runs" dosbox_program_once "$2" ;;
+    esac
+}
+
+# Units a second: UNITS_PER_PASS × (LONG − SHORT) passes over the time between.
+program_rate() {
+    local emulator=$1 name=$2 per_pass=$3 short=$4 long=$5 short_com long_com t_short t_long
+    short_com=$(build_program "$name" "$short") && long_com=$(build_program "$name" "$long") &&
+        t_short=$(program_seconds "$emulator" "$short_com") && t_long=$(program_seconds "$emulator" "$long_com") ||
+        return 1
+    awk -v n=$((per_pass * (long - short))) -v a="$t_short" -v b="$t_long" \
+        'BEGIN { if (b <= a) exit 1; print n / (b - a) }'
+}
+
+# 7.4e+07 as 7.40×10^7.
+scientific() { awk -v x="$1" 'BEGIN { split(sprintf("%.2e", x), p, "e"); printf "%s×10^%d", p[1], p[2] }'; }
+
+rate_row() {
+    local label=$1 unit=$2 pcsim=$3 dosbox=$4
+    row "$label, pcsim / DOSBox ($unit a second)" \
+        "$(scientific "$pcsim") / $(scientific "$dosbox") = $(awk -v p="$pcsim" -v d="$dosbox" 'BEGIN { printf "%.2g", p / d }')"
+}
+
+# LABEL UNIT NAME UNITS_PER_PASS SHORT PCSIM_LONG DOSBOX_LONG
+program_rates() {
+    local label=$1 unit=$2 name=$3 per_pass=$4 short=$5 pcsim_long=$6 dosbox_long=$7 pcsim dosbox
+    progress "$label: $unit a second under pcsim and DOSBox (core=dynamic, cycles=max), short and long runs"
+    if ! command -v as >/dev/null || ! command -v ld >/dev/null; then
+        unavailable "$label, pcsim / DOSBox" "no as or ld to build bench/programs/$name.S"
+        return
+    fi
+    command -v dosbox >/dev/null || { unavailable "$label, pcsim / DOSBox" "dosbox is not installed"; return; }
+    pcsim=$(program_rate pcsim "$name" "$per_pass" "$short" "$pcsim_long") ||
+        { unavailable "$label, pcsim / DOSBox" "a pcsim run failed or the long run was not the longer"; return; }
+    dosbox=$(program_rate dosbox "$name" "$per_pass" "$short" "$dosbox_long") ||
+        { unavailable "$label, pcsim / DOSBox" "a DOSBox run failed or the long run was not the longer"; return; }
+    rate_row "$label" "$unit" "$pcsim" "$dosbox"
+}
+
+# DEMO.COM as a whole process, start-up and all: runs a second.
+demo_com_rates() {
+    local label="DEMO.COM whole process" pcsim dosbox
+    progress "$label under pcsim and DOSBox (core=dynamic, cycles=max; about 14 s a DOSBox run)"
+    if ! [ -f build/dos/DEMO.COM ] || ! command -v dosbox >/dev/null; then
+        unavailable "$label, pcsim / DOSBox" "no DEMO.COM or no dosbox"
+        return
+    fi
+    pcsim=$(program_seconds pcsim build/dos/DEMO.COM) && dosbox=$(program_seconds dosbox build/dos/DEMO.COM) &&
+        cmp -s "$scratch/program.txt" "$scratch/pcsim.txt" ||
+        { unavailable "$label, pcsim / DOSBox" "a run failed or DOSBox's report differs from pcsim's"; return; }
+    rate_row "$label" "runs" "$(awk -v t="$pcsim" 'BEGIN { print 1 / t }')" "$(awk -v t="$dosbox" 'BEGIN { print 1 / t }')"
+}
+
+emulator_rates() {
+    program_rates "Plain instructions (register-only loop)" instructions plain 10 100000 5000000 20000000
+    program_rates "Memory-heavy instructions (2 stores, 1 load in 10)" instructions memory 10 100000 2000000 20000000
+    program_rates "Interrupts (int 10h function 0Dh)" calls interrupts 1 100000 2000000 10000000
+    program_rates "Port writes (out 42h)" writes ports 1 100000 10000000 4000000
+    demo_com_rates
+}
+
 real_time_run() {
     local line
     progress "the real-time run of build/demo (13 s)"
@@ -220,6 +305,7 @@ build
 demo_com_size
 whole_runs
 dos_program_runs
+emulator_rates
 real_time_run
 wav_figures
 dosbox_melody
