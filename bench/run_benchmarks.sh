@@ -216,7 +216,8 @@ scientific() { awk -v x="$1" 'BEGIN { split(sprintf("%.2e", x), p, "e"); printf 
 rate_row() {
     local label=$1 unit=$2 pcsim=$3 dosbox=$4
     row "$label, pcsim / DOSBox ($unit a second)" \
-        "$(scientific "$pcsim") / $(scientific "$dosbox") = $(awk -v p="$pcsim" -v d="$dosbox" 'BEGIN { printf "%.2g", p / d }')"
+        "$(scientific "$pcsim") / $(scientific "$dosbox") = $(awk -v p="$pcsim" -v d="$dosbox" \
+            'BEGIN { r = p / d; printf (r >= 100 ? "%.0f" : r >= 10 ? "%.1f" : "%.2f"), r }')"
 }
 
 # LABEL UNIT NAME UNITS_PER_PASS SHORT PCSIM_LONG DOSBOX_LONG
