@@ -5,25 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/sim/file_descriptor.h"
 #include "platform/sim/run_stop.h"
 
 namespace dos {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
+using Descriptor = sim::FileDescriptor;
 
 std::string Reason(int error) { return std::strerror(error); }
 

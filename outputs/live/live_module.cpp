@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "outputs/live/module_trust.h"
+#include "platform/sim/file_descriptor.h"
 
 namespace tools {
 
@@ -31,19 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
+using Descriptor = sim::FileDescriptor;
 
 struct Loaded {
     const LiveInterface* table = nullptr;
