@@ -18,7 +18,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/machine ${PROJECT_SOURCE_DIR}/platform
         PATTERN dos EXCLUDE)
 
 if(PCDEMO_DOS)
-    install(TARGETS machine pc_dos platform_seam com_start EXPORT pcdemo-dos
+    install(TARGETS pcdemo_machine pcdemo_dos pcdemo_seam pcdemo_com_start EXPORT pcdemo-dos
             ARCHIVE DESTINATION ${PCDEMO_INSTALL_DOSDIR}
             OBJECTS DESTINATION ${PCDEMO_INSTALL_DOSDIR}
             INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcdemo)
@@ -37,7 +37,7 @@ if(PCDEMO_DOS)
     return()
 endif()
 
-install(TARGETS machine pc_sim platform_seam EXPORT pcdemo-host
+install(TARGETS pcdemo_machine pcdemo_sim pcdemo_seam EXPORT pcdemo-host
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcdemo)
 install(EXPORT pcdemo-host NAMESPACE pcdemo:: FILE pcdemo-host-targets.cmake
