@@ -4,6 +4,7 @@
 # The run has its own folder and configuration file, removed at the end.
 # run_dosbox.sh --help says how it is called.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/command_line.sh"
 
 synopsis="run_dosbox.sh [--machine TYPE] [--cycles CYCLES] [--core CORE] [--sound FILE.raw] [--timeout SECONDS] PROGRAM.COM OUTPUT"
 
@@ -49,47 +50,24 @@ usage() {
 is_machine() { [[ " $machines " == *" $1 "* ]]; }
 is_cycles() { [[ $1 == auto || $1 == max || $1 =~ ^[1-9][0-9]{0,8}$ ]]; }
 is_core() { [[ $1 == auto || $1 == dynamic || $1 == normal || $1 == simple ]]; }
-is_seconds() { [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $1 =~ [1-9] ]]; }
 
-machine=cga
-cycles=auto
-core=auto
-sound=""
-seconds=60
-operands=()
-while [ $# -gt 0 ]; do
-    if [ "$1" = -- ]; then
-        shift
-        operands+=("$@")
-        break
-    fi
-    option=$1
-    value=""
-    has_value=false
-    case $option in
-        --?*=*) value=${option#*=}; option=${option%%=*}; has_value=true ;;
-    esac
-    case $option in
-        --machine | --cycles | --core | --sound | --timeout)
-            if ! $has_value; then
-                [ $# -ge 2 ] || usage "$option needs a value"
-                value=$2
-                shift
-            fi
-            ;;
-        -h | --help) $has_value && usage "$option takes no value"; help; exit 0 ;;
-        -?*) usage "unknown option '$1'" ;;
-        *) operands+=("$1") ;;
-    esac
-    case $option in
+take_option() {
+    local value=$2
+    case $1 in
         --machine) is_machine "$value" || usage "--machine needs one of ${machines// /, }"; machine=$value ;;
         --cycles) is_cycles "$value" || usage "--cycles needs auto, max or a whole number"; cycles=$value ;;
         --core) is_core "$value" || usage "--core needs auto, dynamic, normal or simple"; core=$value ;;
         --sound) [ -n "$value" ] || usage "--sound needs a file name"; sound=$value ;;
         --timeout) is_seconds "$value" || usage "--timeout needs a number of seconds above 0"; seconds=$value ;;
     esac
-    shift
-done
+}
+
+machine=cga
+cycles=auto
+core=auto
+sound=""
+seconds=60
+read_command_line "--machine --cycles --core --sound --timeout" "$@"
 [ ${#operands[@]} -eq 2 ] || usage "two names expected, PROGRAM.COM and OUTPUT; ${#operands[@]} given"
 program=${operands[0]}
 output=${operands[1]}

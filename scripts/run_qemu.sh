@@ -9,6 +9,7 @@
 # The run has its own folder, removed at the end.
 # run_qemu.sh --help says how it is called.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/command_line.sh"
 
 synopsis="run_qemu.sh [--screen FILE.ppm] [--sound FILE.wav] [--rtc-ticks FILE] [--timeout SECONDS] PROGRAM.COM OUTPUT"
 boot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform/dos/boot" && pwd)
@@ -61,38 +62,9 @@ usage() {
     exit 2
 }
 
-is_seconds() { [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $1 =~ [1-9] ]]; }
-
-screen=""
-sound=""
-ticks=""
-seconds=60
-operands=()
-while [ $# -gt 0 ]; do
-    if [ "$1" = -- ]; then
-        shift
-        operands+=("$@")
-        break
-    fi
-    option=$1
-    value=""
-    has_value=false
-    case $option in
-        --?*=*) value=${option#*=}; option=${option%%=*}; has_value=true ;;
-    esac
-    case $option in
-        --screen | --sound | --rtc-ticks | --timeout)
-            if ! $has_value; then
-                [ $# -ge 2 ] || usage "$option needs a value"
-                value=$2
-                shift
-            fi
-            ;;
-        -h | --help) $has_value && usage "$option takes no value"; help; exit 0 ;;
-        -?*) usage "unknown option '$1'" ;;
-        *) operands+=("$1") ;;
-    esac
-    case $option in
+take_option() {
+    local value=$2
+    case $1 in
         --screen)
             case $value in
                 *.ppm) ;;
@@ -108,8 +80,13 @@ while [ $# -gt 0 ]; do
         --rtc-ticks) [ -n "$value" ] || usage "--rtc-ticks needs a file name"; ticks=$value ;;
         --timeout) is_seconds "$value" || usage "--timeout needs a number of seconds above 0"; seconds=$value ;;
     esac
-    shift
-done
+}
+
+screen=""
+sound=""
+ticks=""
+seconds=60
+read_command_line "--screen --sound --rtc-ticks --timeout" "$@"
 [ ${#operands[@]} -eq 2 ] || usage "two names expected, PROGRAM.COM and OUTPUT; ${#operands[@]} given"
 program=${operands[0]}
 output=${operands[1]}
