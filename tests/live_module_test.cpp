@@ -44,12 +44,10 @@ const std::string CodeMark = "module_code_ran";
 
 void AddMode(const fs::path& path, fs::perms mode) { fs::permissions(path, mode, fs::perm_options::add); }
 
-// The user asks for no display and no driver: SDL's window finds none.
-const ChildProcess::Environment NoDisplay{{"DISPLAY", std::nullopt},         {"WAYLAND_DISPLAY", std::nullopt},
-                                          {"XDG_RUNTIME_DIR", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt},
-                                          {"SDL_AUDIODRIVER", std::nullopt}};
-// What a run with the built module and SDL2 says without a display.
-const std::string Loaded = R"((pcsim: no sound \([^\n]+\)\n)?pcsim: no window \(no display: [^\n]+\)\n)";
+// A real-time run without a window, as a user asks for it: the module is
+// still loaded for the live sound, and says nothing where the machine has a
+// sound device (or why there is none).
+const std::string Loaded = R"((pcsim: no sound \([^\n]+\)\n)?)";
 
 std::string Replaced(std::string text, const std::string& placeholder, const std::string& value) {
     for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
@@ -72,21 +70,22 @@ TEST_P(LiveModuleTrust, TheRunGoesOnWithTheModuleOrSaysWhyItIsRefused) {
     fs::copy_file(moduleCase.module == Module::Built ? LIVE_MODULE_PATH : FAKE_MODULE_PATH, module);
     fs::permissions(module, fs::perms(0755));
     moduleCase.arrange(folder);
-    ChildProcess::Environment environment = NoDisplay;
+    ChildProcess::Environment environment;
     if (moduleCase.fakeSdlOnLibraryPath) {
         fs::copy_file(FAKE_MODULE_PATH, folder / "libSDL2-2.0.so.0");
         environment["LD_LIBRARY_PATH"] = folder.string();
     }
     std::ofstream(scratch / "quit.com", std::ios::binary) << "\xCD\x20";
 
-    ChildProcess run({folder / "pcsim", scratch / "quit.com"}, environment, scratch / "run.out", scratch / "run.err");
+    ChildProcess run({folder / "pcsim", "--no-window", scratch / "quit.com"}, environment, scratch / "run.out",
+                     scratch / "run.err");
     EXPECT_EQ(run.wait(30s), 0);
     const std::string said = FileBytes(scratch / "run.err");
     if (moduleCase.reason.empty()) {
         EXPECT_TRUE(std::regex_match(said, std::regex(Loaded))) << said;
     } else {
         const std::string reason = Replaced(moduleCase.reason, "{module}", module.string());
-        EXPECT_EQ(said, "pcsim: no sound (" + reason + ")\npcsim: no window (" + reason + ")\n");
+        EXPECT_EQ(said, "pcsim: no sound (" + reason + ")\n");
     }
     EXPECT_EQ(fs::exists(folder / CodeMark), moduleCase.codeRuns);
 }

@@ -87,7 +87,11 @@ TEST(LiveFeed, AChangeThatComesLateStartsAtOnce) {
     EXPECT_NE(block[0], 0);
 }
 
-class DiskAudioTest : public ::testing::Test {
+// SDL's own variables name the driver: what these tests check is that a
+// driver the user names is taken as named, even a stand-in one (SDL's disk
+// driver, which writes what the device receives to a file), and that one
+// that cannot be opened gives the reason.
+class AudioDriverTheUserNames : public ::testing::Test {
 protected:
     void SetUp() override {
         file_ = folder_ / "device.raw";
@@ -112,7 +116,7 @@ protected:
     std::filesystem::path file_;
 };
 
-TEST_F(DiskAudioTest, TheDeviceReceivesTheWholeMelody) {
+TEST_F(AudioDriverTheUserNames, IsTakenEvenAStandInAndReceivesTheWholeMelody) {
     MelodyRun melody;
     {
         std::string reason;
@@ -133,7 +137,7 @@ TEST_F(DiskAudioTest, TheDeviceReceivesTheWholeMelody) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<long>(needed), stream.begin() + static_cast<long>(paused)));
 }
 
-TEST(LiveSpeaker, WithoutADeviceGivesTheReasonAndPrintsNothing) {
+TEST(LiveSpeaker, ADriverTheUserNamesThatCannotOpenGivesTheReasonAndPrintsNothing) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ::testing::internal::CaptureStderr();
     std::string reason;
