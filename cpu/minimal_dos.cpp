@@ -9,6 +9,7 @@ namespace dos {
 
 namespace {
 
+constexpr uint8_t Terminate = 0x00;  // the first DOS's way out, as int 20h
 constexpr uint8_t StringOutput = 0x09;
 constexpr uint8_t Write = 0x40;
 constexpr uint8_t TerminateWithStatus = 0x4C;
@@ -34,6 +35,7 @@ DosAnswer MinimalDos::terminate() { return Ended(0); }
 
 DosAnswer MinimalDos::call(pc::Registers& regs, uint16_t dataSegment) {
     switch (regs.ah()) {
+        case Terminate: return terminate();
         case StringOutput: return stringOutput(regs, dataSegment);
         case Write: return write(regs, dataSegment);
         case TerminateWithStatus: return Ended(regs.al());

@@ -1,6 +1,7 @@
 #include "cpu/pc_memory.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cpu/unicorn_cpu.h"
 
@@ -59,6 +60,27 @@ std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
         return video_.memory()[(address - adapterAddress_) % adapterBytes_];
     }
     return std::nullopt;
+}
+
+std::vector<uint8_t> PcMemory::bytesAt(uint32_t address, uint32_t count) const {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto byte = byteAtLinear(address + i);
+        if (!byte) break;
+        bytes.push_back(*byte);
+    }
+    return bytes;
+}
+
+bool PcMemory::holds(uint32_t address, std::span<const uint8_t> bytes) const {
+    if (address < conventional_.size() && bytes.size() <= conventional_.size() - address) {
+        return std::memcmp(bytes.data(), conventional_.data() + address, bytes.size()) == 0;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (byteAtLinear(address + static_cast<uint32_t>(i)) != bytes[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cpu/com_image.h"
@@ -36,6 +37,13 @@ public:
     // real mode addresses them); nullopt outside the PC's memory.
     std::optional<uint8_t> byteAt(uint16_t segment, uint16_t offset) const;
     std::optional<uint8_t> byteAtLinear(uint32_t address) const;
+    // Up to `count` bytes from a linear address, as far as the memory goes.
+    std::vector<uint8_t> bytesAt(uint32_t address, uint32_t count) const;
+    // Whether the memory holds these bytes at a linear address.
+    bool holds(uint32_t address, std::span<const uint8_t> bytes) const;
+    // The bytes of conventional memory, for a program's code that the
+    // processor itself rewrites for a moment.
+    std::span<uint8_t> conventional() { return conventional_; }
 
 private:
     sim::VideoAdapter& video_;

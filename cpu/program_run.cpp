@@ -4,6 +4,7 @@
 // the clock's limit instead ends the run here, with its place.
 #include "cpu/program_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -11,8 +12,10 @@
 
 #include "cpu/minimal_dos.h"
 #include "cpu/pc_memory.h"
+#include "cpu/instruction_decoder.h"
 #include "cpu/processor_exception.h"
 #include "cpu/strict_firmware.h"
+#include "cpu/translated_blocks.h"
 #include "cpu/unicorn_cpu.h"
 #include "platform/firmware.h"
 #include "platform/sim/run_stop.h"
@@ -36,8 +39,6 @@ constexpr uint64_t ChargeInterval = 1u << 12;
 constexpr uint16_t ComEntry = 0x100;
 constexpr uint16_t ComStackTop = 0xFFFE;
 constexpr uint32_t SegmentBytes = 0x10000;
-// The end of a segment that the processor runs one instruction at a time.
-constexpr uint32_t SteppedStretch = 0x100;
 constexpr uint8_t GeneralProtectionVector = 0x0D;
 
 std::string Hex(unsigned value, int digits) {
@@ -52,6 +53,7 @@ public:
         : pc_(pc),
           settings_(settings),
           memory_(pc.video()),
+          blocks_(memory_),
           dos_(pc, memory_),
           charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
         memory_.mapInto(cpu_);
@@ -61,7 +63,6 @@ public:
         }
         cpu_.write(UC_X86_REG_IP, ComEntry);
         cpu_.write(UC_X86_REG_SP, ComStackTop);
-        cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this);
         cpu_.addHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this);
         cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
         cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
@@ -72,6 +73,7 @@ public:
     RunEnd run() {
         started_ = std::chrono::steady_clock::now();
         const uc_err error = runToTheEnd();
+        restoreSegmentEnd();
         if (pending_) std::rethrow_exception(pending_);
         if (end_) return *end_;
         if (cpu_.aborted()) {
@@ -86,6 +88,7 @@ public:
             return fail(InvalidInstruction,
                         "the code from here holds an invalid instruction that the emulator cannot translate");
         }
+        if (error == UC_ERR_INSN_INVALID) placeInBlock(cpu_.read(UC_X86_REG_IP));
         // Unicorn stops on int 06h as on the invalid opcode it stands for.
         if (error == UC_ERR_INSN_INVALID && sourceOf(InvalidOpcodeVector, true) == InterruptSource::IntN) {
             return fail(NotProvided, notProvided(InvalidOpcodeVector));
@@ -98,51 +101,149 @@ public:
     }
 
 private:
-    // Unicorn runs on past the end of a 16-bit segment, into the next 64 KiB
-    // of linear memory, where a PC wraps IP to offset 0 of the same segment.
-    // A block that reaches the segment's end stops the run before it runs;
-    // near the end the processor then goes one instruction at a time, IP
-    // wrapping as it passes FFFFh.
+    // The processor runs whole blocks of code, each counted as it begins
+    // (cpu/translated_blocks.h). A block that must be seen an instruction at
+    // a time (the end of the segment, the last instructions before the
+    // limit, hlt and the like) stops the run before it runs; its code is
+    // then translated anew with a hook on each instruction, and the run
+    // goes on, at `restartIp_` when a hook moved IP.
     uc_err runToTheEnd() {
         for (;;) {
-            nearSegmentEnd_ = false;
-            const uc_err error = stepping_ ? cpu_.run(1) : cpu_.run();
-            if (error != UC_ERR_OK || pending_ || end_) return error;
-            if (!stepping_ && !nearSegmentEnd_) return error;
-            stepping_ = true;
-            const uint32_t ip = steppedIp();
-            // A 386 faults on an instruction that runs past the segment's
-            // limit; an 8086 would take its last bytes from offset 0.
-            if (ip > SegmentBytes && lastStepIp_ < SegmentBytes) {
-                lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + lastStepIp_;
-                end(ProcessorException, ExceptionName(GeneralProtectionVector) +
-                                            ", an instruction that runs past offset FFFFh of its segment");
-                return UC_ERR_OK;
-            }
-            lastStepIp_ = ip % SegmentBytes;
-            cpu_.write(UC_X86_REG_EIP, lastStepIp_);
-            stepping_ = lastStepIp_ >= SegmentBytes - SteppedStretch;
+            restart_ = false;
+            const uc_err error = cpu_.run();
+            if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;
+            cpu_.write(UC_X86_REG_EIP, restartIp_);
         }
     }
 
-    // After a counted run Unicorn 2.0.1 leaves the linear address of the
-    // next instruction in EIP; an engine that leaves the offset is taken too.
-    uint32_t steppedIp() const {
-        const uint32_t eip = cpu_.read(UC_X86_REG_EIP);
-        const uint32_t base = cpu_.read(UC_X86_REG_CS) << 4;
-        return eip >= base ? eip - base : eip;
+    void restartAt(uint32_t linear) {
+        restart_ = true;
+        restartIp_ = (linear - segmentBase()) & 0xFFFFu;
+        cpu_.stop();
     }
 
+    uint32_t segmentBase() const { return uint32_t{cs_} << 4; }
+    uint32_t segmentEnd() const { return segmentBase() + SegmentBytes; }
+
     void block(uint64_t address, uint32_t size) {
-        if (stepping_) return;
-        const uint64_t end = (uint64_t{cpu_.read(UC_X86_REG_CS)} << 4) + SegmentBytes;
-        if (address + size <= end) return;
-        nearSegmentEnd_ = true;
-        lastStepIp_ = static_cast<uint32_t>(address - (end - SegmentBytes));
-        // Unicorn ends a counted run only between blocks it translated for
-        // that count.
-        cpu_.retranslate(address, address + size);
-        cpu_.stop();
+        const auto linear = static_cast<uint32_t>(address);
+        if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
+        if (wrap_ == Wrap::Running) {
+            restoreSegmentEnd();
+            restartAt(linear);
+            return;
+        }
+        stepping_ = linear >= stepBegin_ && linear < stepEnd_;
+        if (stepping_) {
+            current_ = nullptr;
+            csMoved_ = true;
+            if (linear + size > stepEnd_) stepFrom(linear, linear + size);
+            return;
+        }
+        const TranslatedBlock& code = blocks_.at(linear, size);
+        if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
+            // With room past the block for an instruction that starts past
+            // the segment's end.
+            stepFrom(linear, linear + size + MaxInstructionBytes);
+            return;
+        }
+        current_ = &code;
+        lastInstruction_ = linear;
+        csMoved_ = code.movesCs;
+        blockStart_ = instructions_;
+        instructions_ += code.count();
+        nextPort_ = 0;
+        if (instructions_ - charged_ >= ChargeInterval) chargeTo(blockStart_);
+        if (instructions_ >= nextCheck_) {
+            nextCheck_ = instructions_ + CheckInterval;
+            checkTime();
+        }
+    }
+
+    // The linear range [begin, end) runs an instruction at a time from now
+    // on, until another range does; the range before goes back to whole
+    // blocks.
+    void stepFrom(uint32_t begin, uint32_t end) {
+        if (stepHook_) {
+            cpu_.removeHook(*stepHook_);
+            cpu_.retranslate(stepBegin_, stepEnd_);
+        }
+        stepBegin_ = begin;
+        stepEnd_ = end;
+        stepHook_ = cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this, begin, end - 1);
+        cpu_.retranslate(begin, end);
+        restartAt(begin);
+    }
+
+    void instruction(uint64_t address, uint32_t size) {
+        if (!stepping_) return;  // in a block that was counted whole
+        const auto linear = static_cast<uint32_t>(address);
+        // Past the end of the segment, IP wraps to its offset 0.
+        if (linear >= segmentEnd()) {
+            restoreSegmentEnd();
+            restartAt(linear - SegmentBytes);
+            return;
+        }
+        if (linear + size > segmentEnd()) {
+            if (wrap_ == Wrap::None) {
+                fetchAcrossSegmentEnd(linear);
+                return;
+            }
+            wrap_ = Wrap::Running;
+        }
+        lastInstruction_ = linear;
+        if (size == 1 && memory_.byteAtLinear(lastInstruction_) == HaltOpcode) {
+            end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
+            return;
+        }
+        if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
+            end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
+            return;
+        }
+        if (instructions_ + 1 > settings_.limits.instructions) {
+            end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
+                                      " instructions (--instruction-limit)");
+            return;
+        }
+        ++instructions_;
+        if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
+        if (instructions_ >= nextCheck_) {
+            nextCheck_ = instructions_ + CheckInterval;
+            checkTime();
+        }
+    }
+
+    // An instruction whose bytes run past offset FFFFh takes the rest from
+    // offset 0 of its segment, as the first PCs fetch them: Unicorn, which
+    // fetches on into the next 64 KiB, finds there for a moment a copy of
+    // the segment's first bytes.
+    void fetchAcrossSegmentEnd(uint32_t linear) {
+        const std::span<uint8_t> memory = memory_.conventional();
+        const uint32_t after = segmentEnd();
+        if (after + MaxInstructionBytes > memory.size()) {
+            end(ProcessorException, ExceptionName(GeneralProtectionVector) +
+                                        ", an instruction that runs past offset FFFFh of its segment");
+            return;
+        }
+        std::copy_n(memory.begin() + after, MaxInstructionBytes, pastSegmentEnd_.begin());
+        std::copy_n(memory.begin() + segmentBase(), MaxInstructionBytes, memory.begin() + after);
+        wrap_ = Wrap::Copied;
+        wrappedAt_ = after;
+        cpu_.retranslate(linear, after + MaxInstructionBytes);
+        restartAt(linear);
+    }
+
+    // Puts back the bytes that the copy hid, except those the instruction
+    // itself wrote.
+    void restoreSegmentEnd() {
+        if (wrap_ == Wrap::None) return;
+        wrap_ = Wrap::None;
+        const std::span<uint8_t> memory = memory_.conventional();
+        for (uint32_t i = 0; i < MaxInstructionBytes; ++i) {
+            uint8_t& byte = memory[wrappedAt_ + i];
+            if (byte == memory[wrappedAt_ - SegmentBytes + i]) byte = pastSegmentEnd_[i];
+        }
+        cpu_.retranslate(wrappedAt_ - MaxInstructionBytes, wrappedAt_ + MaxInstructionBytes);
     }
 
     // The hooks, as Unicorn calls them.
@@ -162,14 +263,14 @@ private:
     static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self) {
         uint32_t value = 0;
         static_cast<Session*>(self)->guard([&](Session& s) {
-            s.chargeTime();
+            s.chargeTo(s.portInstruction());
             for (int i = 0; i < size; ++i) value |= uint32_t{s.pc_.inPort(static_cast<uint16_t>(port + i))} << (8 * i);
         });
         return value;
     }
     static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
         static_cast<Session*>(self)->guard([&](Session& s) {
-            s.chargeTime();
+            s.chargeTo(s.portInstruction());
             for (int i = 0; i < size; ++i) {
                 s.pc_.outPort(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
             }
@@ -189,31 +290,21 @@ private:
         }
     }
 
-    void instruction(uint64_t address, uint32_t size) {
-        lastInstruction_ = static_cast<uint32_t>(address);
-        if (size == 1 && memory_.byteAtLinear(lastInstruction_) == HaltOpcode) {
-            end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
-            return;
-        }
-        if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
-            end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
-            return;
-        }
-        if (++instructions_ > settings_.limits.instructions) {
-            end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
-                                      " instructions (--instruction-limit)");
-            return;
-        }
-        if (++uncharged_ == ChargeInterval) chargeTime();
-        if (instructions_ % CheckInterval == 0) checkTime();
+    // The instructions run up to and with the in or out instruction the
+    // hook is for: the block's ports hooks come in the order of its in and
+    // out instructions.
+    uint64_t portInstruction() {
+        if (!current_ || nextPort_ >= current_->ports.size()) return instructions_;
+        return blockStart_ + current_->ports[nextPort_++] + 1;
     }
 
-    // The instructions run so far take their time on the clock before the
-    // PC answers anything (port 61h shows the time), and in batches
+    // The time of `count` instructions from the start is on the clock before
+    // the PC answers anything (port 61h shows the time), and in batches
     // between, so that a real-time run keeps pace.
-    void chargeTime() {
-        const uint64_t microseconds = charge_.add(uncharged_);
-        uncharged_ = 0;
+    void chargeTo(uint64_t count) {
+        if (count <= charged_) return;
+        const uint64_t microseconds = charge_.add(count - charged_);
+        charged_ = count;
         if (microseconds != 0) pc_.clock().advance(microseconds);
     }
 
@@ -229,9 +320,24 @@ private:
         }
     }
 
+    // Where in the block the processor was: IP is on the instruction that
+    // raised an exception, past the one that trapped or interrupted; a
+    // fault ends the block there, uncounting the instructions after it.
+    void placeInBlock(uint32_t ip) {
+        if (!current_) return;
+        const uint32_t linear = segmentBase() + ip;
+        if (const auto index = current_->indexAt(linear)) {
+            lastInstruction_ = current_->address + current_->starts[*index];
+            instructions_ = blockStart_ + *index + 1;
+        } else if (current_->count() != 0) {
+            lastInstruction_ = current_->address + current_->starts.back();
+        }
+    }
+
     void interrupt(uint8_t number) {
-        chargeTime();
         const uint32_t ip = cpu_.read(UC_X86_REG_IP);
+        placeInBlock(ip);
+        chargeTo(instructions_);
         const InterruptSource source = sourceOf(number, ip != lastIp());
         if (source == InterruptSource::Processor) {
             exception(number, ip);
@@ -275,7 +381,7 @@ private:
     // run ends where the processor left IP (the faulting instruction, or
     // the next one after a trap).
     void exception(uint8_t vector, uint32_t ip) {
-        lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + (ip & 0xFFFFu);
+        lastInstruction_ = segmentBase() + (ip & 0xFFFFu);
         if (vector == DivideErrorVector) {
             end(DivideOverflow, "divide overflow: division by zero or a quotient too large (DOS says \"Divide overflow\")");
             return;
@@ -286,7 +392,7 @@ private:
         end(ProcessorException, problem);
     }
 
-    uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - (cpu_.read(UC_X86_REG_CS) << 4)); }
+    uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - segmentBase()); }
 
     InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const {
         return SourceOf(vector, instructionAt(lastInstruction_, MaxInstructionBytes).view(), ipMovedPast);
@@ -314,27 +420,66 @@ private:
         const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
         // A fetch ran nothing there: the place is the fetch's own CS:IP.
         if (fetch) lastInstruction_ = static_cast<uint32_t>(address);
+        if (!fetch) placeAccess(static_cast<uint32_t>(address), !write);
         end(OutsideMemory, std::string(fetch ? "fetch" : write ? "write" : "read") +
                                " outside the PC's memory, at linear address " +
                                Hex(static_cast<unsigned>(address), 5) + "h");
     }
 
+    // Unicorn leaves IP at the start of the block after a read or write
+    // outside memory, with the registers as the instruction that made it
+    // found them: it is the block's first instruction whose operands,
+    // from those registers, reach that address.
+    void placeAccess(uint32_t address, bool read) {
+        if (!current_) return;
+        const AddressRegisters registers = addressRegisters();
+        for (uint32_t index = 0; index < current_->count(); ++index) {
+            const uint32_t start = current_->starts[index];
+            const auto bytes = std::span(current_->bytes).subspan(start);
+            for (const MemoryRange& range : MemoryAccesses(bytes, registers, read)) {
+                if (address - range.first < range.bytes) {
+                    lastInstruction_ = current_->address + start;
+                    instructions_ = blockStart_ + index + 1;
+                    return;
+                }
+            }
+        }
+        lastInstruction_ = current_->address;
+    }
+
+    AddressRegisters addressRegisters() const {
+        constexpr std::array regs = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                     UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                                     UC_X86_REG_ES,  UC_X86_REG_CS,  UC_X86_REG_SS,  UC_X86_REG_DS,
+                                     UC_X86_REG_FS,  UC_X86_REG_GS};
+        std::array<uint32_t, regs.size()> v{};
+        cpu_.read(regs, v);
+        const auto segment = [](uint32_t value) { return static_cast<uint16_t>(value); };
+        return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
+                segment(v[8]), segment(v[9]), segment(v[10]), segment(v[11]), segment(v[12]), segment(v[13])};
+    }
+
+    static constexpr std::array<uc_x86_reg, 4> CallRegisters = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX,
+                                                                UC_X86_REG_DX};
+
     pc::Registers registers() const {
+        std::array<uint32_t, CallRegisters.size()> v{};
+        cpu_.read(CallRegisters, v);
         pc::Registers regs;
-        regs.ax = static_cast<uint16_t>(cpu_.read(UC_X86_REG_AX));
-        regs.bx = static_cast<uint16_t>(cpu_.read(UC_X86_REG_BX));
-        regs.cx = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CX));
-        regs.dx = static_cast<uint16_t>(cpu_.read(UC_X86_REG_DX));
+        regs.ax = static_cast<uint16_t>(v[0]);
+        regs.bx = static_cast<uint16_t>(v[1]);
+        regs.cx = static_cast<uint16_t>(v[2]);
+        regs.dx = static_cast<uint16_t>(v[3]);
         return regs;
     }
 
     void setRegisters(const pc::Registers& regs, bool carry) {
-        cpu_.write(UC_X86_REG_AX, regs.ax);
-        cpu_.write(UC_X86_REG_BX, regs.bx);
-        cpu_.write(UC_X86_REG_CX, regs.cx);
-        cpu_.write(UC_X86_REG_DX, regs.dx);
+        constexpr std::array<uc_x86_reg, 5> written = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
+                                                       UC_X86_REG_EFLAGS};
         const uint32_t flags = cpu_.read(UC_X86_REG_EFLAGS);
-        cpu_.write(UC_X86_REG_EFLAGS, carry ? flags | CarryFlag : flags & ~CarryFlag);
+        const std::array<uint32_t, written.size()> v = {regs.ax, regs.bx, regs.cx, regs.dx,
+                                                       carry ? flags | CarryFlag : flags & ~CarryFlag};
+        cpu_.write(written, v);
     }
 
     // CS:IP of the instruction that ran last (the one that ends the run):
@@ -371,16 +516,32 @@ private:
     const RunSettings& settings_;
     UnicornCpu cpu_;
     PcMemory memory_;
+    TranslatedBlocks blocks_;
     MinimalDos dos_;
     StrictFirmware strict_;
     std::chrono::steady_clock::time_point started_;
-    uint64_t instructions_ = 0;
     sim::InstructionCharge charge_;
-    uint64_t uncharged_ = 0;  // instructions run since the clock was charged last
-    uint32_t lastInstruction_ = 0;
-    bool nearSegmentEnd_ = false;
+    uint64_t instructions_ = 0;  // counted, the current block's whole
+    uint64_t charged_ = 0;       // of those, the ones whose time is on the clock
+    uint64_t nextCheck_ = CheckInterval;
+    // The block running now and the instructions before it.
+    const TranslatedBlock* current_ = nullptr;
+    uint64_t blockStart_ = 0;
+    std::size_t nextPort_ = 0;
+    uint16_t cs_ = PcMemory::ProgramSegment;
+    bool csMoved_ = false;  // the block before may have changed CS
+    // The range that runs an instruction at a time.
+    std::optional<uc_hook> stepHook_;
+    uint32_t stepBegin_ = 0, stepEnd_ = 0;
     bool stepping_ = false;
-    uint32_t lastStepIp_ = 0;  // IP of the instruction stepped last
+    bool restart_ = false;
+    uint32_t restartIp_ = 0;
+    // The segment's first bytes copied past its end for an instruction that
+    // runs across it, and what they hid.
+    enum class Wrap { None, Copied, Running } wrap_ = Wrap::None;
+    uint32_t wrappedAt_ = 0;
+    std::array<uint8_t, MaxInstructionBytes> pastSegmentEnd_{};
+    uint32_t lastInstruction_ = 0;
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;
 };

@@ -1,5 +1,6 @@
 #include "cpu/unicorn_cpu.h"
 
+#include <array>
 #include <csetjmp>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@ namespace {
 
 // Never reached: real-mode code fetches below 1 MiB + 64 KiB.
 constexpr uint64_t NoEndAddress = 0xFFFFFFFFu;
+constexpr std::size_t MaxBatch = 16;
 
 }  // namespace
 
@@ -62,6 +64,33 @@ void UnicornCpu::write(uc_x86_reg reg, uint32_t value) {
     check(uc_reg_write(engine_, reg, &value), "uc_reg_write");
 }
 
+void UnicornCpu::read(std::span<const uc_x86_reg> regs, std::span<uint32_t> values) const {
+    if (regs.size() > MaxBatch || values.size() < regs.size()) throw std::logic_error("uc_reg_read_batch: too many");
+    UnicornAbortLanding none(nullptr);
+    std::array<int, MaxBatch> ids{};
+    std::array<void*, MaxBatch> places{};
+    for (std::size_t i = 0; i < regs.size(); ++i) {
+        ids[i] = regs[i];
+        values[i] = 0;  // 16-bit registers fill the low half only
+        places[i] = &values[i];
+    }
+    check(uc_reg_read_batch(engine_, ids.data(), places.data(), static_cast<int>(regs.size())), "uc_reg_read_batch");
+}
+
+void UnicornCpu::write(std::span<const uc_x86_reg> regs, std::span<const uint32_t> values) {
+    if (regs.size() > MaxBatch || values.size() < regs.size()) throw std::logic_error("uc_reg_write_batch: too many");
+    UnicornAbortLanding none(nullptr);
+    std::array<int, MaxBatch> ids{};
+    std::array<void*, MaxBatch> places{};
+    std::array<uint32_t, MaxBatch> copies{};
+    for (std::size_t i = 0; i < regs.size(); ++i) {
+        ids[i] = regs[i];
+        copies[i] = values[i];
+        places[i] = &copies[i];
+    }
+    check(uc_reg_write_batch(engine_, ids.data(), places.data(), static_cast<int>(regs.size())), "uc_reg_write_batch");
+}
+
 void UnicornCpu::retranslate(uint64_t begin, uint64_t end) {
     UnicornAbortLanding none(nullptr);
     uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), begin, end);
@@ -75,6 +104,18 @@ void UnicornCpu::stop() {
 void UnicornCpu::addHook(int type, void* callback, void* data) {
     uc_hook hook;
     check(uc_hook_add(engine_, &hook, type, callback, data, 1, 0), "uc_hook_add");
+}
+
+uc_hook UnicornCpu::addHook(int type, void* callback, void* data, uint64_t begin, uint64_t end) {
+    UnicornAbortLanding none(nullptr);
+    uc_hook hook;
+    check(uc_hook_add(engine_, &hook, type, callback, data, begin, end), "uc_hook_add");
+    return hook;
+}
+
+void UnicornCpu::removeHook(uc_hook hook) {
+    UnicornAbortLanding none(nullptr);
+    check(uc_hook_del(engine_, hook), "uc_hook_del");
 }
 
 void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, void* data) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include <unicorn/unicorn.h>
@@ -21,8 +22,15 @@ public:
 
     uint32_t read(uc_x86_reg reg) const;
     void write(uc_x86_reg reg, uint32_t value);
+    // Several registers in one call: values[i] is regs[i].
+    void read(std::span<const uc_x86_reg> regs, std::span<uint32_t> values) const;
+    void write(std::span<const uc_x86_reg> regs, std::span<const uint32_t> values);
 
     void addHook(int type, void* callback, void* data);
+    // A hook for the linear addresses [begin, end] only; Unicorn decides
+    // which code calls it as it translates, so retranslate what it covers.
+    uc_hook addHook(int type, void* callback, void* data, uint64_t begin, uint64_t end);
+    void removeHook(uc_hook hook);
     void addInstructionHook(uc_x86_insn instruction, void* callback, void* data);
 
     // Runs from the current CS:IP until a hook stops it, the program

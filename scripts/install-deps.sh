@@ -7,7 +7,7 @@ packages=(
     cmake make g++ binutils pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libsndfile1-dev libsdl2-dev console-data
-    dosbox libunicorn-dev xvfb x11-apps libx11-dev
+    dosbox libunicorn-dev libzydis-dev xvfb x11-apps libx11-dev
     clang libclang-rt-14-dev
     help2man hyperfine
     qemu-system-x86 seabios

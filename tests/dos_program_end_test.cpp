@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "int 21h AX=4000 BX=0002 CX=0003 DX=010E -> AX=0003 BX=0002 CX=0003 DX=010E text \"ok\\n\"\n"},
         // jmp FFFEh: add [bx+si], al there, then IP wraps to the PSP's int 20h.
         ProgramEnd{"IpWrapsAtTheSegmentsEnd", "\xE9\xFB\xFE"s, "", 0, "", "", ""},
+        // A nop, then pairs of zero bytes up to the one at FFFFh, which takes
+        // its second byte from offset 0 (add ch, cl); the PSP's bytes from
+        // offset 1 run on to its int 21h at offset 50h, function 00h.
+        ProgramEnd{"OneByteRunsAcrossTheSegmentsEndToTheEnd", "\x90"s, "", 0, "", "", ""},
         ProgramEnd{"FirmwareKeepsSi", SiIsKept, "", 0, "", "", MemorySizeCall},
         // Ten of the firmware's longest waits: 11.9 hours of the clock, at once.
         ProgramEnd{"TheLongestWaitsTakeNoRealTime",
@@ -243,11 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
         // pointer at DS:0000 the mov left behind.
         BadProgram{"FarJumpThroughARegisterAfterAMemoryOperand", BadProgram::File, "\x8B\x06\x00\x00\xFF\xE8"s,
                    "", 102, LoadedAt + "0104: invalid opcode (exception 6), bytes FF E8 00 00"},
-        // A nop, then pairs of zero bytes (add [bx+si], al) up to the one at
-        // FFFFh, whose second byte lies past the segment's limit.
-        BadProgram{"InstructionPastTheSegmentsEnd", BadProgram::File, "\x90"s, "", 109,
-                   LoadedAt + "FFFF: general protection fault (exception 13), an instruction that runs past offset "
-                              "FFFFh of its segment"},
+        // mov byte [FFFFh], B4h; jmp FFFFh: mov ah, imm8 there takes its
+        // byte from offset 0 (CDh, of the PSP's int 20h), and the PSP's
+        // bytes from offset 1 run on to its int 21h at offset 50h.
+        BadProgram{"InstructionAcrossTheSegmentsEnd", BadProgram::File, "\xC6\x06\xFF\xFF\xB4\xE9\xF7\xFE"s, "", 101,
+                   LoadedAt + "0050: int 21h function CDh (AH) is not provided by the simulated PC"},
         BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D"s, "", 101,
                    LoadedAt + "0100: int 0Dh function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"Int3", BadProgram::File, "\xCC"s, "", 101,

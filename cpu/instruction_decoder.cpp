@@ -1,0 +1,114 @@
+#include "cpu/instruction_decoder.h"
+
+#include <Zydis/Zydis.h>
+
+#include "cpu/processor_exception.h"
+
+namespace dos {
+
+namespace {
+
+constexpr ZydisMachineMode Mode = ZYDIS_MACHINE_MODE_REAL_16;
+
+const ZydisDecoder& Decoder() {
+    static const ZydisDecoder decoder = [] {
+        ZydisDecoder made;
+        ZydisDecoderInit(&made, Mode, ZYDIS_STACK_WIDTH_16);
+        return made;
+    }();
+    return decoder;
+}
+
+InstructionKind KindOf(ZydisMnemonic mnemonic) {
+    switch (mnemonic) {
+        case ZYDIS_MNEMONIC_IN: case ZYDIS_MNEMONIC_OUT:
+        case ZYDIS_MNEMONIC_INSB: case ZYDIS_MNEMONIC_INSW: case ZYDIS_MNEMONIC_INSD:
+        case ZYDIS_MNEMONIC_OUTSB: case ZYDIS_MNEMONIC_OUTSW: case ZYDIS_MNEMONIC_OUTSD:
+            return InstructionKind::Port;
+        case ZYDIS_MNEMONIC_HLT: return InstructionKind::Halt;
+        default: return InstructionKind::Plain;
+    }
+}
+
+uint32_t ValueOf(ZydisRegister reg, const AddressRegisters& r) {
+    switch (ZydisRegisterGetLargestEnclosing(Mode, reg)) {
+        case ZYDIS_REGISTER_EAX: return r.eax;
+        case ZYDIS_REGISTER_EBX: return r.ebx;
+        case ZYDIS_REGISTER_ECX: return r.ecx;
+        case ZYDIS_REGISTER_EDX: return r.edx;
+        case ZYDIS_REGISTER_ESI: return r.esi;
+        case ZYDIS_REGISTER_EDI: return r.edi;
+        case ZYDIS_REGISTER_EBP: return r.ebp;
+        case ZYDIS_REGISTER_ESP: return r.esp;
+        default: return 0;
+    }
+}
+
+uint32_t SegmentBase(ZydisRegister segment, const AddressRegisters& r) {
+    switch (segment) {
+        case ZYDIS_REGISTER_ES: return uint32_t{r.es} << 4;
+        case ZYDIS_REGISTER_CS: return uint32_t{r.cs} << 4;
+        case ZYDIS_REGISTER_SS: return uint32_t{r.ss} << 4;
+        case ZYDIS_REGISTER_FS: return uint32_t{r.fs} << 4;
+        case ZYDIS_REGISTER_GS: return uint32_t{r.gs} << 4;
+        default: return uint32_t{r.ds} << 4;
+    }
+}
+
+bool IsStackPointer(ZydisRegister reg) { return reg == ZYDIS_REGISTER_SP || reg == ZYDIS_REGISTER_ESP; }
+
+// The offset wraps at the address size, as real mode forms it.
+MemoryRange RangeOf(const ZydisDecodedInstruction& instruction, const ZydisDecodedOperand& operand,
+                    const AddressRegisters& registers) {
+    const ZydisDecodedOperandMem& memory = operand.mem;
+    uint64_t offset = static_cast<uint64_t>(memory.disp.value);
+    if (memory.base != ZYDIS_REGISTER_NONE) offset += ValueOf(memory.base, registers);
+    if (memory.index != ZYDIS_REGISTER_NONE) offset += uint64_t{ValueOf(memory.index, registers)} * memory.scale;
+    const uint32_t bytes = operand.size == 0 ? 1 : operand.size / 8;
+    // A push writes below the stack pointer that Zydis names.
+    const bool push = IsStackPointer(memory.base) && operand.visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN &&
+                      (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0;
+    if (push) offset -= bytes;
+    const uint64_t mask = instruction.address_width == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    return {static_cast<uint32_t>(SegmentBase(memory.segment, registers) + (offset & mask)), bytes};
+}
+
+}  // namespace
+
+std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
+    ZydisDecodedInstruction instruction;
+    ZydisDecoderContext context;
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction))) {
+        // Zydis knows these as invalid and stops there.
+        if (IsFarTransferThroughRegister(bytes)) {
+            return DecodedInstruction{0, InstructionKind::FarThroughRegister};
+        }
+        return std::nullopt;
+    }
+    const bool movesCs = instruction.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR ||
+                         instruction.mnemonic == ZYDIS_MNEMONIC_IRET || instruction.mnemonic == ZYDIS_MNEMONIC_IRETD;
+    return DecodedInstruction{instruction.length, KindOf(instruction.mnemonic), movesCs};
+}
+
+std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,
+                                        bool reads) {
+    ZydisDecodedInstruction instruction;
+    ZydisDecoderContext context;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    std::vector<MemoryRange> ranges;
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) ||
+        !ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
+                                                 instruction.operand_count))) {
+        return ranges;
+    }
+    const ZydisOperandActions wanted = reads ? ZYDIS_OPERAND_ACTION_MASK_READ : ZYDIS_OPERAND_ACTION_MASK_WRITE;
+    for (uint8_t i = 0; i < instruction.operand_count; ++i) {
+        const ZydisDecodedOperand& operand = operands[i];
+        if (operand.type != ZYDIS_OPERAND_TYPE_MEMORY || operand.mem.type != ZYDIS_MEMOP_TYPE_MEM) continue;
+        if ((operand.actions & wanted) == 0) continue;
+        ranges.push_back(RangeOf(instruction, operand, registers));
+    }
+    return ranges;
+}
+
+}  // namespace dos

@@ -1,0 +1,46 @@
+// The length and the kind of one instruction in the processor's real mode,
+// and where its memory operands point: what the processor needs to know of
+// a block of code without watching each instruction run (Zydis decodes).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace dos {
+
+enum class InstructionKind : uint8_t {
+    Plain,
+    Port,                // in, out, ins, outs: the ports hook sees them
+    Halt,                // hlt
+    FarThroughRegister,  // a 386 refuses it; Unicorn 2.0.1 runs it wrongly
+};
+
+struct DecodedInstruction {
+    uint8_t length = 0;
+    InstructionKind kind = InstructionKind::Plain;
+    bool movesCs = false;  // a far jump, call or return, iret
+};
+
+// The instruction at the start of `bytes`, nullopt if the bytes hold no
+// instruction the decoder knows.
+std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes);
+
+// The registers a memory operand's address is made of.
+struct AddressRegisters {
+    uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp;
+    uint16_t es, cs, ss, ds, fs, gs;
+};
+
+// The linear ranges [first, first + bytes) the instruction at the start of
+// `bytes` reads (reads) or writes (!reads), its operands taken from
+// `registers`: its explicit operands and its implied stack and string ones.
+struct MemoryRange {
+    uint32_t first;
+    uint32_t bytes;
+};
+std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,
+                                        bool reads);
+
+}  // namespace dos

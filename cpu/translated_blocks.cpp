@@ -1,0 +1,70 @@
+#include "cpu/translated_blocks.h"
+
+#include <algorithm>
+
+#include "cpu/instruction_decoder.h"
+
+namespace dos {
+
+std::optional<uint32_t> TranslatedBlock::indexAt(uint32_t linear) const {
+    if (linear < address || linear >= end()) return std::nullopt;
+    const auto offset = static_cast<uint16_t>(linear - address);
+    const auto found = std::lower_bound(starts.begin(), starts.end(), offset);
+    if (found == starts.end() || *found != offset) return std::nullopt;
+    return static_cast<uint32_t>(found - starts.begin());
+}
+
+const TranslatedBlock& TranslatedBlocks::at(uint32_t address, uint32_t size) {
+    Recent& recent = recent_[address % RecentSlots];
+    if (recent.block && recent.address == address && recent.size == size && memory_.holds(address, recent.block->bytes)) {
+        return *recent.block;
+    }
+    const TranslatedBlock& block = find(address, size);
+    recent = {address, size, &block};
+    return block;
+}
+
+// A block decoded anew replaces the one before it in place, so the pointers
+// to it stay good.
+const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
+    auto found = blocks_.find(address);
+    if (found != blocks_.end() && found->second.bytes.size() == size && memory_.holds(address, found->second.bytes)) {
+        return found->second;
+    }
+    TranslatedBlock block = decode(address, size);
+    if (found != blocks_.end()) {
+        found->second = std::move(block);
+        return found->second;
+    }
+    return blocks_.emplace(address, std::move(block)).first->second;
+}
+
+TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const {
+    constexpr uint32_t LongestInstruction = 15;
+    TranslatedBlock block;
+    block.address = address;
+    // The bytes past the block let its last instruction decode whole.
+    std::vector<uint8_t> bytes = memory_.bytesAt(address, size + LongestInstruction);
+    if (bytes.size() < size) {
+        block.stepped = true;
+        return block;
+    }
+    block.bytes.assign(bytes.begin(), bytes.begin() + size);
+    uint32_t offset = 0;
+    while (offset < size) {
+        const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
+        if (!instruction || instruction->kind == InstructionKind::Halt ||
+            instruction->kind == InstructionKind::FarThroughRegister) {
+            block.stepped = true;
+            return block;
+        }
+        if (instruction->kind == InstructionKind::Port) block.ports.push_back(static_cast<uint16_t>(block.starts.size()));
+        block.starts.push_back(static_cast<uint16_t>(offset));
+        block.movesCs = block.movesCs || instruction->movesCs;
+        offset += instruction->length;
+    }
+    block.stepped = offset != size;
+    return block;
+}
+
+}  // namespace dos
