@@ -73,12 +73,25 @@ MemoryRange RangeOf(const ZydisDecodedInstruction& instruction, const ZydisDecod
     return {static_cast<uint32_t>(SegmentBase(memory.segment, registers) + (offset & mask)), bytes};
 }
 
+bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands) {
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY && operand.mem.type == ZYDIS_MEMOP_TYPE_MEM &&
+            (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
     ZydisDecodedInstruction instruction;
     ZydisDecoderContext context;
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction))) {
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) ||
+        !ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
+                                                 instruction.operand_count))) {
         // Zydis knows these as invalid and stops there.
         if (IsFarTransferThroughRegister(bytes)) {
             return DecodedInstruction{0, InstructionKind::FarThroughRegister};
@@ -87,7 +100,8 @@ std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> byt
     }
     const bool movesCs = instruction.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR ||
                          instruction.mnemonic == ZYDIS_MNEMONIC_IRET || instruction.mnemonic == ZYDIS_MNEMONIC_IRETD;
-    return DecodedInstruction{instruction.length, KindOf(instruction.mnemonic), movesCs};
+    return DecodedInstruction{instruction.length, KindOf(instruction.mnemonic), movesCs,
+                              WritesMemory(instruction, operands)};
 }
 
 std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,

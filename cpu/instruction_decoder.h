@@ -20,7 +20,8 @@ enum class InstructionKind : uint8_t {
 struct DecodedInstruction {
     uint8_t length = 0;
     InstructionKind kind = InstructionKind::Plain;
-    bool movesCs = false;  // a far jump, call or return, iret
+    bool movesCs = false;       // a far jump, call or return, iret
+    bool writesMemory = false;  // any store, a push or a call among them
 };
 
 // The instruction at the start of `bytes`, nullopt if the bytes hold no

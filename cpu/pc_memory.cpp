@@ -1,7 +1,6 @@
 #include "cpu/pc_memory.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "cpu/unicorn_cpu.h"
 
@@ -73,10 +72,7 @@ std::vector<uint8_t> PcMemory::bytesAt(uint32_t address, uint32_t count) const {
     return bytes;
 }
 
-bool PcMemory::holds(uint32_t address, std::span<const uint8_t> bytes) const {
-    if (address < conventional_.size() && bytes.size() <= conventional_.size() - address) {
-        return std::memcmp(bytes.data(), conventional_.data() + address, bytes.size()) == 0;
-    }
+bool PcMemory::holdsOutsideConventional(uint32_t address, std::span<const uint8_t> bytes) const {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (byteAtLinear(address + static_cast<uint32_t>(i)) != bytes[i]) return false;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,13 +40,32 @@ public:
     std::optional<uint8_t> byteAtLinear(uint32_t address) const;
     // Up to `count` bytes from a linear address, as far as the memory goes.
     std::vector<uint8_t> bytesAt(uint32_t address, uint32_t count) const;
-    // Whether the memory holds these bytes at a linear address.
-    bool holds(uint32_t address, std::span<const uint8_t> bytes) const;
+    // Whether the memory holds these bytes at a linear address: for every
+    // block of code each time it runs, so in words where it can.
+    bool holds(uint32_t address, std::span<const uint8_t> bytes) const {
+        if (address >= conventional_.size() || bytes.size() > conventional_.size() - address) {
+            return holdsOutsideConventional(address, bytes);
+        }
+        const uint8_t* here = conventional_.data() + address;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, here + i, 8);
+            std::memcpy(&b, bytes.data() + i, 8);
+            if (a != b) return false;
+        }
+        for (; i < bytes.size(); ++i) {
+            if (here[i] != bytes[i]) return false;
+        }
+        return true;
+    }
     // The bytes of conventional memory, for a program's code that the
     // processor itself rewrites for a moment.
     std::span<uint8_t> conventional() { return conventional_; }
 
 private:
+    bool holdsOutsideConventional(uint32_t address, std::span<const uint8_t> bytes) const;
+
     sim::VideoAdapter& video_;
     uint32_t adapterAddress_;
     uint32_t adapterBytes_;   // the adapter's own memory

@@ -33,6 +33,7 @@ constexpr uint8_t HaltOpcode = 0xF4;
 constexpr uint32_t CarryFlag = 1u << 0;
 // Instructions between looks at the clock and at stop requests.
 constexpr uint64_t CheckInterval = 1u << 16;
+constexpr uint64_t InterruptsBetweenChecks = 1u << 10;
 // Instructions whose time is charged to the clock at once: 14.6 ms at the
 // first PCs' pace.
 constexpr uint64_t ChargeInterval = 1u << 12;
@@ -135,11 +136,13 @@ private:
         }
         stepping_ = linear >= stepBegin_ && linear < stepEnd_;
         if (stepping_) {
+            blocks_.memoryMayChange();
             current_ = nullptr;
             csMoved_ = true;
             if (linear + size > stepEnd_) stepFrom(linear, linear + size);
             return;
         }
+        uncountRestartedStore(linear, size);
         const TranslatedBlock& code = blocks_.at(linear, size);
         if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
             // With room past the block for an instruction that starts past
@@ -147,6 +150,7 @@ private:
             stepFrom(linear, linear + size + MaxInstructionBytes);
             return;
         }
+        if (code.writesMemory) blocks_.memoryMayChange();
         current_ = &code;
         lastInstruction_ = linear;
         csMoved_ = code.movesCs;
@@ -158,6 +162,17 @@ private:
             nextCheck_ = instructions_ + CheckInterval;
             checkTime();
         }
+    }
+
+    // A store into the code of its own block stops that block before the
+    // store, which then runs alone in a block of its own: the block's
+    // instructions from the store on were counted, and have not run.
+    void uncountRestartedStore(uint32_t linear, uint32_t size) {
+        if (!current_ || !current_->writesMemory || linear <= current_->address || linear >= current_->end()) return;
+        const auto index = current_->indexAt(linear);
+        if (!index || *index + 1 >= current_->count()) return;
+        if (uint32_t{current_->starts[*index + 1]} - current_->starts[*index] != size) return;
+        instructions_ = blockStart_ + *index;
     }
 
     // The linear range [begin, end) runs an instruction at a time from now
@@ -229,6 +244,7 @@ private:
         std::copy_n(memory.begin() + segmentBase(), MaxInstructionBytes, memory.begin() + after);
         wrap_ = Wrap::Copied;
         wrappedAt_ = after;
+        blocks_.memoryMayChange();
         cpu_.retranslate(linear, after + MaxInstructionBytes);
         restartAt(linear);
     }
@@ -238,6 +254,7 @@ private:
     void restoreSegmentEnd() {
         if (wrap_ == Wrap::None) return;
         wrap_ = Wrap::None;
+        blocks_.memoryMayChange();
         const std::span<uint8_t> memory = memory_.conventional();
         for (uint32_t i = 0; i < MaxInstructionBytes; ++i) {
             uint8_t& byte = memory[wrappedAt_ + i];
@@ -334,20 +351,61 @@ private:
         }
     }
 
+    // What an interrupt finds: IP, the registers that carry a call's
+    // arguments and the flags, read in one call.
+    struct InterruptState {
+        uint32_t ip = 0;
+        pc::Registers regs;
+        uint32_t flags = 0;
+    };
+
+    static constexpr std::array<uc_x86_reg, 6> InterruptRegisters = {
+        UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_EFLAGS};
+
+    InterruptState interruptState() const {
+        std::array<uint32_t, InterruptRegisters.size()> v{};
+        cpu_.read(InterruptRegisters, v);
+        InterruptState state;
+        state.ip = v[0];
+        state.regs = {static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[3]),
+                      static_cast<uint16_t>(v[4])};
+        state.flags = v[5];
+        return state;
+    }
+
+    // Writes back only what the call changed.
+    void setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry) {
+        std::array<uc_x86_reg, 5> written{};
+        std::array<uint32_t, 5> values{};
+        std::size_t count = 0;
+        const auto put = [&](uc_x86_reg reg, uint32_t value, uint32_t was) {
+            if (value == was) return;
+            written[count] = reg;
+            values[count++] = value;
+        };
+        put(UC_X86_REG_AX, regs.ax, before.regs.ax);
+        put(UC_X86_REG_BX, regs.bx, before.regs.bx);
+        put(UC_X86_REG_CX, regs.cx, before.regs.cx);
+        put(UC_X86_REG_DX, regs.dx, before.regs.dx);
+        put(UC_X86_REG_EFLAGS, carry ? before.flags | CarryFlag : before.flags & ~CarryFlag, before.flags);
+        if (count != 0) cpu_.write(std::span(written).first(count), std::span(values).first(count));
+    }
+
     void interrupt(uint8_t number) {
-        const uint32_t ip = cpu_.read(UC_X86_REG_IP);
-        placeInBlock(ip);
+        blocks_.memoryMayChange();
+        const InterruptState state = interruptState();
+        placeInBlock(state.ip);
         chargeTo(instructions_);
-        const InterruptSource source = sourceOf(number, ip != lastIp());
+        const InterruptSource source = sourceOf(number, state.ip != lastIp());
         if (source == InterruptSource::Processor) {
-            exception(number, ip);
+            exception(number, state.ip);
             return;
         }
         if (source != InterruptSource::IntN) {
             end(NotProvided, OneByteInterruptName(source) + " is not provided by the simulated PC");
             return;
         }
-        pc::Registers regs = registers();
+        pc::Registers regs = state.regs;
         const uint8_t function = regs.ah();
         DosAnswer dos;
         if (number == ProgramTerminate) dos = dos_.terminate();
@@ -367,9 +425,11 @@ private:
                 break;
             }
         }
-        setRegisters(regs, carry);
+        setRegisters(state, regs, carry);
         if (settings_.strictFirmware) strict_.scramble(cpu_, OutputsOf(number, function));
-        checkTime();
+        // A program that does little but call the firmware is looked at as
+        // often as one that runs.
+        if (++interrupts_ % InterruptsBetweenChecks == 0) checkTime();
     }
 
     std::string notProvided(uint8_t number) const {
@@ -395,6 +455,10 @@ private:
     uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - segmentBase()); }
 
     InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const {
+        if (current_ && lastInstruction_ >= current_->address && lastInstruction_ < current_->end()) {
+            return SourceOf(vector, std::span(current_->bytes).subspan(lastInstruction_ - current_->address),
+                            ipMovedPast);
+        }
         return SourceOf(vector, instructionAt(lastInstruction_, MaxInstructionBytes).view(), ipMovedPast);
     }
 
@@ -459,28 +523,7 @@ private:
                 segment(v[8]), segment(v[9]), segment(v[10]), segment(v[11]), segment(v[12]), segment(v[13])};
     }
 
-    static constexpr std::array<uc_x86_reg, 4> CallRegisters = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX,
-                                                                UC_X86_REG_DX};
-
-    pc::Registers registers() const {
-        std::array<uint32_t, CallRegisters.size()> v{};
-        cpu_.read(CallRegisters, v);
-        pc::Registers regs;
-        regs.ax = static_cast<uint16_t>(v[0]);
-        regs.bx = static_cast<uint16_t>(v[1]);
-        regs.cx = static_cast<uint16_t>(v[2]);
-        regs.dx = static_cast<uint16_t>(v[3]);
-        return regs;
-    }
-
-    void setRegisters(const pc::Registers& regs, bool carry) {
-        constexpr std::array<uc_x86_reg, 5> written = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
-                                                       UC_X86_REG_EFLAGS};
-        const uint32_t flags = cpu_.read(UC_X86_REG_EFLAGS);
-        const std::array<uint32_t, written.size()> v = {regs.ax, regs.bx, regs.cx, regs.dx,
-                                                       carry ? flags | CarryFlag : flags & ~CarryFlag};
-        cpu_.write(written, v);
-    }
+    pc::Registers registers() const { return interruptState().regs; }
 
     // CS:IP of the instruction that ran last (the one that ends the run):
     // from the linear address, since Unicorn 2.0.1 reports IP wrongly
@@ -524,6 +567,7 @@ private:
     uint64_t instructions_ = 0;  // counted, the current block's whole
     uint64_t charged_ = 0;       // of those, the ones whose time is on the clock
     uint64_t nextCheck_ = CheckInterval;
+    uint64_t interrupts_ = 0;
     // The block running now and the instructions before it.
     const TranslatedBlock* current_ = nullptr;
     uint64_t blockStart_ = 0;

@@ -14,13 +14,9 @@ std::optional<uint32_t> TranslatedBlock::indexAt(uint32_t linear) const {
     return static_cast<uint32_t>(found - starts.begin());
 }
 
-const TranslatedBlock& TranslatedBlocks::at(uint32_t address, uint32_t size) {
-    Recent& recent = recent_[address % RecentSlots];
-    if (recent.block && recent.address == address && recent.size == size && memory_.holds(address, recent.block->bytes)) {
-        return *recent.block;
-    }
+const TranslatedBlock& TranslatedBlocks::remember(Recent& recent, uint32_t address, uint32_t size) {
     const TranslatedBlock& block = find(address, size);
-    recent = {address, size, &block};
+    recent = {address, size, &block, writes_};
     return block;
 }
 
@@ -61,6 +57,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         if (instruction->kind == InstructionKind::Port) block.ports.push_back(static_cast<uint16_t>(block.starts.size()));
         block.starts.push_back(static_cast<uint16_t>(offset));
         block.movesCs = block.movesCs || instruction->movesCs;
+        block.writesMemory = block.writesMemory || instruction->writesMemory;
         offset += instruction->length;
     }
     block.stepped = offset != size;

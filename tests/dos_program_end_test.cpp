@@ -183,6 +183,20 @@ INSTANTIATE_TEST_SUITE_P(
                    LoadedAt + "0100: hlt: the processor halted, and no interrupt could ever wake it"},
         BadProgram{"RunawayPastTheInstructionLimit", BadProgram::File, "\xEB\xFE"s, "--instruction-limit 1000", 106,
                    LoadedAt + "0100: still running after 1000 instructions (--instruction-limit)"},
+        // nop, nop, nop, jmp back: the limit falls inside the third pass.
+        BadProgram{"InstructionLimitInsideABlock", BadProgram::File, "\x90\x90\x90\xEB\xFB"s, "--instruction-limit 10",
+                   106, LoadedAt + "0102: still running after 10 instructions (--instruction-limit)"},
+        // Two nops that the program's own stores make one mov ax, ax, which
+        // the processor then runs as such: pass 1 is 5 instructions, pass 2
+        // starts with the mov, the 10th.
+        BadProgram{"InstructionLimitAfterTheCodeRewroteItself", BadProgram::File,
+                   "\x90\x90\xC6\x06\x00\x01\x89\xC6\x06\x01\x01\xC0\xEB\xF2"s, "--instruction-limit 9", 106,
+                   LoadedAt + "0100: still running after 9 instructions (--instruction-limit)"},
+        // mov ax, F000h; mov al, [0] (CDh, of the PSP); mov es, ax; mov al,
+        // es:[0]: the second read of the block is the one outside.
+        BadProgram{"ReadOutsideMemoryAfterAReadInside", BadProgram::File,
+                   "\xB8\x00\xF0\xA0\x00\x00\x8E\xC0\x26\xA0\x00\x00"s, "", 104,
+                   LoadedAt + "0108: read outside the PC's memory, at linear address F0CD0h"},
         BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xEB\xFE"s,
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
                    LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
