@@ -1,6 +1,9 @@
 #include "cpu/pc_memory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 #include "cpu/unicorn_cpu.h"
 
@@ -19,6 +22,12 @@ constexpr uint16_t PspDosCall = 0x50;         // int 21h, retf
 constexpr uint16_t PspCommandTail = 0x80;     // length, then the text and a carriage return
 constexpr uint16_t ComEntry = 0x100;
 
+uint8_t* MapZeroPages(std::size_t bytes) {
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<uint8_t*>(pages);
+}
+
 }  // namespace
 
 PcMemory::PcMemory(sim::VideoAdapter& video)
@@ -27,7 +36,10 @@ PcMemory::PcMemory(sim::VideoAdapter& video)
       adapterBytes_(video.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
       adapterWindow_(video.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
-      conventional_(ConventionalBytes, 0) {}
+      pages_(MapZeroPages(ConventionalBytes)),
+      conventional_(pages_.get(), ConventionalBytes) {}
+
+void PcMemory::Unmap::operator()(uint8_t* pages) const { munmap(pages, ConventionalBytes); }
 
 void PcMemory::mapInto(UnicornCpu& cpu) {
     cpu.map(0, conventional_.data(), conventional_.size());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -70,7 +71,13 @@ private:
     uint32_t adapterAddress_;
     uint32_t adapterBytes_;   // the adapter's own memory
     uint32_t adapterWindow_;  // the addresses that reach it
-    std::vector<uint8_t> conventional_;
+    // Zero pages the kernel hands out as the program first touches them:
+    // a run touches a few of the 160.
+    struct Unmap {
+        void operator()(uint8_t* pages) const;
+    };
+    std::unique_ptr<uint8_t[], Unmap> pages_;
+    std::span<uint8_t> conventional_;
 };
 
 }  // namespace dos

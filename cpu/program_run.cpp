@@ -343,7 +343,9 @@ private:
     void placeInBlock(uint32_t ip) {
         if (!current_) return;
         const uint32_t linear = segmentBase() + ip;
-        if (const auto index = current_->indexAt(linear)) {
+        if (linear == current_->end() && current_->count() != 0) {
+            lastInstruction_ = current_->address + current_->starts.back();
+        } else if (const auto index = current_->indexAt(linear)) {
             lastInstruction_ = current_->address + current_->starts[*index];
             instructions_ = blockStart_ + *index + 1;
         } else if (current_->count() != 0) {

@@ -1,5 +1,7 @@
 #include "cpu/unicorn_cpu.h"
 
+#include <sys/prctl.h>
+
 #include <array>
 #include <csetjmp>
 #include <stdexcept>
@@ -16,7 +18,11 @@ constexpr std::size_t MaxBatch = 16;
 
 }  // namespace
 
+// Unicorn asks for huge pages for its translation buffer; the first block
+// it translates would then wait for 2 MiB to be zeroed, more than a short
+// program's whole run takes. Small pages cost a fault per 4 KiB translated.
 UnicornCpu::UnicornCpu() {
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open");
     cr0AtStart_ = read(UC_X86_REG_CR0);
 }
@@ -67,8 +73,8 @@ void UnicornCpu::write(uc_x86_reg reg, uint32_t value) {
 void UnicornCpu::read(std::span<const uc_x86_reg> regs, std::span<uint32_t> values) const {
     if (regs.size() > MaxBatch || values.size() < regs.size()) throw std::logic_error("uc_reg_read_batch: too many");
     UnicornAbortLanding none(nullptr);
-    std::array<int, MaxBatch> ids{};
-    std::array<void*, MaxBatch> places{};
+    std::array<int, MaxBatch> ids;
+    std::array<void*, MaxBatch> places;
     for (std::size_t i = 0; i < regs.size(); ++i) {
         ids[i] = regs[i];
         values[i] = 0;  // 16-bit registers fill the low half only
@@ -80,9 +86,9 @@ void UnicornCpu::read(std::span<const uc_x86_reg> regs, std::span<uint32_t> valu
 void UnicornCpu::write(std::span<const uc_x86_reg> regs, std::span<const uint32_t> values) {
     if (regs.size() > MaxBatch || values.size() < regs.size()) throw std::logic_error("uc_reg_write_batch: too many");
     UnicornAbortLanding none(nullptr);
-    std::array<int, MaxBatch> ids{};
-    std::array<void*, MaxBatch> places{};
-    std::array<uint32_t, MaxBatch> copies{};
+    std::array<int, MaxBatch> ids;
+    std::array<void*, MaxBatch> places;
+    std::array<uint32_t, MaxBatch> copies;
     for (std::size_t i = 0; i < regs.size(); ++i) {
         ids[i] = regs[i];
         copies[i] = values[i];

@@ -27,6 +27,7 @@ public:
 
     // The microseconds that count more instructions add to what was charged.
     uint64_t add(uint64_t count) {
+        if (time_.numerator == 0) return 0;
         instructions_ += count;
         const auto total = static_cast<uint64_t>(static_cast<unsigned __int128>(instructions_) * time_.numerator /
                                                  time_.denominator);
