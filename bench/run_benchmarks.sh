@@ -27,7 +27,7 @@ results=build/bench/RESULTS.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-steps=13
+steps=15
 step=0
 progress() { step=$((step + 1)); echo "bench: [$step/$steps] $*" >&2; }
 
@@ -253,6 +253,8 @@ demo_com_rates() {
 emulator_rates() {
     program_rates "Plain instructions (register-only loop)" instructions plain 10 100000 5000000 20000000
     program_rates "Memory-heavy instructions (2 stores, 1 load in 10)" instructions memory 10 100000 2000000 20000000
+    program_rates "The same, its cells on a page without code" instructions memory_apart 10 100000 2000000 20000000
+    program_rates "The same, its stores made loads (stores on a fast path)" instructions memory_loads 10 100000 5000000 20000000
     program_rates "Interrupts (int 10h function 0Dh)" calls interrupts 1 100000 2000000 10000000
     program_rates "Port writes (out 42h)" writes ports 1 100000 10000000 4000000
     demo_com_rates

@@ -1,7 +1,7 @@
-# memory.S with its cells on a page of their own, away from the code: the
-# stores that the processor's own code page slows (see bench/RESULTS.md) do
-# not slow these. Ten instructions a pass, two of them stores and one a load, LOOPS passes,
-# then int 20h. LOOPS comes from the assembler's --defsym.
+# memory.S with its cells on a page of their own, 8 KiB past the code, where
+# QEMU finds no translated code to look through on each store. Unicorn 2.0.1
+# still takes its slow path for every store there (see bench/RESULTS.md).
+# LOOPS comes from the assembler's --defsym.
         .code16
         .text
         mov     $LOOPS, %ecx
