@@ -30,8 +30,9 @@ InstructionKind KindOf(ZydisMnemonic mnemonic) {
     }
 }
 
+// A base or index register's value, 16-bit ones their low half.
 uint32_t ValueOf(ZydisRegister reg, const AddressRegisters& r) {
-    switch (ZydisRegisterGetLargestEnclosing(Mode, reg)) {
+    switch (reg) {
         case ZYDIS_REGISTER_EAX: return r.eax;
         case ZYDIS_REGISTER_EBX: return r.ebx;
         case ZYDIS_REGISTER_ECX: return r.ecx;
@@ -40,6 +41,14 @@ uint32_t ValueOf(ZydisRegister reg, const AddressRegisters& r) {
         case ZYDIS_REGISTER_EDI: return r.edi;
         case ZYDIS_REGISTER_EBP: return r.ebp;
         case ZYDIS_REGISTER_ESP: return r.esp;
+        case ZYDIS_REGISTER_AX: return r.eax & 0xFFFFu;
+        case ZYDIS_REGISTER_BX: return r.ebx & 0xFFFFu;
+        case ZYDIS_REGISTER_CX: return r.ecx & 0xFFFFu;
+        case ZYDIS_REGISTER_DX: return r.edx & 0xFFFFu;
+        case ZYDIS_REGISTER_SI: return r.esi & 0xFFFFu;
+        case ZYDIS_REGISTER_DI: return r.edi & 0xFFFFu;
+        case ZYDIS_REGISTER_BP: return r.ebp & 0xFFFFu;
+        case ZYDIS_REGISTER_SP: return r.esp & 0xFFFFu;
         default: return 0;
     }
 }

@@ -40,6 +40,7 @@ struct AddressRegisters {
 struct MemoryRange {
     uint32_t first;
     uint32_t bytes;
+    bool operator==(const MemoryRange&) const = default;
 };
 std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,
                                         bool reads);

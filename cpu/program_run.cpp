@@ -143,6 +143,7 @@ private:
             return;
         }
         uncountRestartedStore(linear, size);
+        current_ = nullptr;  // the table may start afresh
         const TranslatedBlock& code = blocks_.at(linear, size);
         if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
             // With room past the block for an instruction that starts past

@@ -14,7 +14,8 @@
 namespace dos {
 
 struct RunLimits {
-    // About 3 s of a runaway loop; DEMO.COM needs 3.7 million at most.
+    // About 2 s of a runaway loop, 14 s of a jump to itself (one block hook
+    // an instruction); DEMO.COM needs 3.7 million at most.
     uint64_t instructions = 1'000'000'000;
     // Real time spent running, the program's own waits not counted.
     std::chrono::milliseconds time{10'000};

@@ -21,7 +21,7 @@ const TranslatedBlock& TranslatedBlocks::remember(Recent& recent, uint32_t addre
 }
 
 // A block decoded anew replaces the one before it in place, so the pointers
-// to it stay good.
+// to it stay good until the table starts afresh.
 const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
     auto found = blocks_.find(address);
     if (found != blocks_.end() && found->second.bytes.size() == size && memory_.holds(address, found->second.bytes)) {
@@ -31,6 +31,10 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
     if (found != blocks_.end()) {
         found->second = std::move(block);
         return found->second;
+    }
+    if (blocks_.size() >= MaxBlocks) {
+        blocks_.clear();
+        recent_.fill({});
     }
     return blocks_.emplace(address, std::move(block)).first->second;
 }

@@ -67,6 +67,10 @@ private:
     const TranslatedBlock& find(uint32_t address, uint32_t size);
     const TranslatedBlock& remember(Recent& recent, uint32_t address, uint32_t size);
 
+    // A program that runs code from ever new addresses does not grow this
+    // table past so many blocks: it starts afresh.
+    static constexpr std::size_t MaxBlocks = 1u << 16;
+
     const PcMemory& memory_;
     std::unordered_map<uint32_t, TranslatedBlock> blocks_;
     std::array<Recent, RecentSlots> recent_{};

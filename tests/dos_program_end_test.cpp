@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         // its second byte from offset 0 (add ch, cl); the PSP's bytes from
         // offset 1 run on to its int 21h at offset 50h, function 00h.
         ProgramEnd{"OneByteRunsAcrossTheSegmentsEndToTheEnd", "\x90"s, "", 0, "", "", ""},
+        // nops, in al, 61h; and al, 10h; exit with AL: the in sees the time
+        // of the instructions up to it (4 of 3.5619 us, before the refresh
+        // bit's first change at 15.0855 us; 5, after it), not of its block.
+        ProgramEnd{"PortSeesTheTimeOfTheInstructionsBeforeIt", "\x90\x90\x90\xE4\x61\x24\x10\xB4\x4C\xCD\x21"s, "", 0,
+                   "", "", "in  61h 20\n"},
+        ProgramEnd{"PortSeesTheTimeOfOneMoreInstruction", "\x90\x90\x90\x90\xE4\x61\x24\x10\xB4\x4C\xCD\x21"s, "",
+                   0x10, "", "", "in  61h 30\n"},
         ProgramEnd{"FirmwareKeepsSi", SiIsKept, "", 0, "", "", MemorySizeCall},
         // Ten of the firmware's longest waits: 11.9 hours of the clock, at once.
         ProgramEnd{"TheLongestWaitsTakeNoRealTime",
@@ -197,6 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"ReadOutsideMemoryAfterAReadInside", BadProgram::File,
                    "\xB8\x00\xF0\xA0\x00\x00\x8E\xC0\x26\xA0\x00\x00"s, "", 104,
                    LoadedAt + "0108: read outside the PC's memory, at linear address F0CD0h"},
+        // mov ax, F000h; mov es, ax; mov di, 10h; mov [bx+di], al; mov
+        // es:[di], al: the second write of the block, through DI, is outside.
+        BadProgram{"WriteOutsideMemoryAfterAWriteInside", BadProgram::File,
+                   "\xB8\x00\xF0\x8E\xC0\xBF\x10\x00\x88\x01\x26\x88\x05"s, "", 104,
+                   LoadedAt + "010A: write outside the PC's memory, at linear address F0010h"},
         BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xEB\xFE"s,
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
                    LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));

@@ -1,0 +1,109 @@
+// What the processor learns of a block's instructions without running them:
+// their lengths and kinds, and where their memory operands point.
+#include "cpu/instruction_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dos {
+
+void PrintTo(const MemoryRange& range, std::ostream* out) {
+    *out << std::hex << range.first << "h+" << std::dec << range.bytes;
+}
+
+}  // namespace dos
+
+namespace {
+
+using namespace std::string_literals;
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+struct Decoded {
+    const char* name;
+    std::string bytes;
+    uint8_t length;
+    dos::InstructionKind kind;
+    bool movesCs;
+    bool writesMemory;
+};
+
+void PrintTo(const Decoded& decoded, std::ostream* out) { *out << decoded.name; }
+
+class Decoding : public ::testing::TestWithParam<Decoded> {};
+
+TEST_P(Decoding, GivesTheLengthAndWhatTheRunMustKnow) {
+    const Decoded& expected = GetParam();
+    const auto decoded = dos::DecodeInstruction(Bytes(expected.bytes + std::string(15, '\0')));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->length, expected.length);
+    EXPECT_EQ(decoded->kind, expected.kind);
+    EXPECT_EQ(decoded->movesCs, expected.movesCs);
+    EXPECT_EQ(decoded->writesMemory, expected.writesMemory);
+}
+
+using dos::InstructionKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, Decoding,
+    ::testing::Values(
+        Decoded{"PushWritesTheStack", "\x50"s, 1, InstructionKind::Plain, false, true},
+        Decoded{"MovsbWrites", "\xA4"s, 1, InstructionKind::Plain, false, true},
+        Decoded{"CallWritesTheStack", "\xE8\x00\x00"s, 3, InstructionKind::Plain, false, true},
+        Decoded{"LoadWritesNothing", "\x8B\x07"s, 2, InstructionKind::Plain, false, false},
+        Decoded{"OperandAndAddressSizePrefixes", "\x66\x67\x8B\x04\x88"s, 5, InstructionKind::Plain, false, false},
+        Decoded{"OutReachesAPort", "\xE6\x42"s, 2, InstructionKind::Port, false, false},
+        Decoded{"RepOutsbReachesAPort", "\xF3\x6E"s, 2, InstructionKind::Port, false, false},
+        Decoded{"InReachesAPort", "\xEC"s, 1, InstructionKind::Port, false, false},
+        Decoded{"Hlt", "\xF4"s, 1, InstructionKind::Halt, false, false},
+        Decoded{"FarJumpThroughARegister", "\xFF\xE9"s, 0, InstructionKind::FarThroughRegister, false, false},
+        Decoded{"FarJumpMovesCs", "\xEA\x00\x00\x00\xF0"s, 5, InstructionKind::Plain, true, false},
+        Decoded{"FarReturnMovesCs", "\xCB"s, 1, InstructionKind::Plain, true, false},
+        Decoded{"IretMovesCs", "\xCF"s, 1, InstructionKind::Plain, true, false},
+        Decoded{"Ud2IsAnInstruction", "\x0F\x0B"s, 2, InstructionKind::Plain, false, false}));
+
+TEST(Decoding, KnowsNoInstructionInBytesThatHoldNone) {
+    EXPECT_FALSE(dos::DecodeInstruction(Bytes("\x0F\x0A"s + std::string(15, '\0'))).has_value());
+    EXPECT_FALSE(dos::DecodeInstruction(Bytes("\x66"s)).has_value());  // cut short
+}
+
+struct Access {
+    const char* name;
+    std::string bytes;
+    bool reads;
+    std::vector<dos::MemoryRange> ranges;
+};
+
+void PrintTo(const Access& access, std::ostream* out) { *out << access.name; }
+
+// DS 1000h, ES 2000h, SS 3000h; BX FFF0h, ESI 50020h, DI 0007h, SP 0100h,
+// EAX 12345h.
+const dos::AddressRegisters Registers = {0x12345, 0xFFF0, 0, 0, 0x50020, 0x0007, 0, 0x0100,
+                                         0x2000,  0x1000, 0x3000, 0x1000, 0, 0};
+
+class Accesses : public ::testing::TestWithParam<Access> {};
+
+TEST_P(Accesses, PointWhereTheRegistersSay) {
+    const Access& expected = GetParam();
+    EXPECT_EQ(dos::MemoryAccesses(Bytes(expected.bytes + std::string(15, '\0')), Registers, expected.reads),
+              expected.ranges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, Accesses,
+    ::testing::Values(
+        Access{"PushWritesBelowTheStackPointer", "\x50"s, false, {{0x300FE, 2}}},
+        Access{"PopReadsAtTheStackPointer", "\x58"s, true, {{0x30100, 2}}},
+        Access{"MovsbReadsDsSi", "\xA4"s, true, {{0x10020, 1}}},
+        Access{"MovsbWritesEsDi", "\xA4"s, false, {{0x20007, 1}}},
+        // mov [bx+si+10h], al: FFF0h + 0020h + 10h wraps to 0020h.
+        Access{"SixteenBitOffsetsWrap", "\x88\x40\x10"s, false, {{0x10020, 1}}},
+        Access{"ThirtyTwoBitOffsetsDoNot", "\x67\x8A\x00"s, true, {{0x10000 + 0x12345, 1}}},
+        Access{"SegmentOverride", "\x26\xA0\x00\x00"s, true, {{0x20000, 1}}},
+        Access{"ALoadWritesNothing", "\x8A\x07"s, false, {}}));
+
+}  // namespace
