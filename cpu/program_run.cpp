@@ -40,7 +40,6 @@ constexpr uint64_t ChargeInterval = 1u << 12;
 constexpr uint16_t ComEntry = 0x100;
 constexpr uint16_t ComStackTop = 0xFFFE;
 constexpr uint32_t SegmentBytes = 0x10000;
-constexpr uint8_t GeneralProtectionVector = 0x0D;
 
 std::string Hex(unsigned value, int digits) {
     char text[12];
@@ -236,9 +235,11 @@ private:
     void fetchAcrossSegmentEnd(uint32_t linear) {
         const std::span<uint8_t> memory = memory_.conventional();
         const uint32_t after = segmentEnd();
+        // Unicorn reads ahead to the end of conventional memory first.
         if (after + MaxInstructionBytes > memory.size()) {
-            end(ProcessorException, ExceptionName(GeneralProtectionVector) +
-                                        ", an instruction that runs past offset FFFFh of its segment");
+            lastInstruction_ = linear;
+            end(OutsideMemory, "fetch outside the PC's memory, at linear address " +
+                                   Hex(static_cast<unsigned>(memory.size()), 5) + "h");
             return;
         }
         std::copy_n(memory.begin() + after, MaxInstructionBytes, pastSegmentEnd_.begin());

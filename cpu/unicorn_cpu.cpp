@@ -131,7 +131,7 @@ void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, voi
 
 // uc_emu_start takes the linear address of the first instruction and sets
 // IP from it and the current CS.
-uc_err UnicornCpu::run(uint64_t count) {
+uc_err UnicornCpu::run() {
     const uint64_t start = (uint64_t{read(UC_X86_REG_CS)} << 4) + read(UC_X86_REG_IP);
     std::jmp_buf landing;
     UnicornAbortLanding landHere(&landing);
@@ -140,7 +140,7 @@ uc_err UnicornCpu::run(uint64_t count) {
         abortText_ = TakeUnicornText();
         return UC_ERR_INSN_INVALID;
     }
-    return uc_emu_start(engine_, start, NoEndAddress, 0, count);
+    return uc_emu_start(engine_, start, NoEndAddress, 0, 0);
 }
 
 }  // namespace dos

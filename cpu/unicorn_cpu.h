@@ -33,10 +33,11 @@ public:
     void removeHook(uc_hook hook);
     void addInstructionHook(uc_x86_insn instruction, void* callback, void* data);
 
-    // Runs from the current CS:IP until a hook stops it, the program
-    // faults or, with a count, that many instructions have run; returns
-    // Unicorn's verdict.
-    uc_err run(uint64_t count = 0);
+    // Runs from the current CS:IP until a hook stops it or the program
+    // faults; returns Unicorn's verdict. (A run of a counted number of
+    // instructions would leave Unicorn's counting hook on every instruction
+    // translated after it: the processor steps with hooks of its own.)
+    uc_err run();
     void stop();
     // Drops what Unicorn has translated of the linear range [begin, end),
     // so that the next run translates it anew.
