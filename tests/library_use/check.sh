@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the host program of docs/own-programs.md (mono/, with the checkout
 # beside it as pcdemo/) from the page's own blocks, with GoogleTest, libpng,
-# SDL2 and pkg-config made unfindable, and checks that it prints what the
-# page says it prints.
+# SDL2, Zydis and pkg-config made unfindable, and checks that it prints what
+# the page says it prints.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
 page=docs/own-programs.md
@@ -30,7 +30,7 @@ cd "$scratch"
 cmake -S mono -B mono/build \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON \
-    -Wno-dev >configure.log 2>&1 || { cat configure.log >&2; exit 1; }
+    -DCMAKE_DISABLE_FIND_PACKAGE_zydis=ON -Wno-dev >configure.log 2>&1 || { cat configure.log >&2; exit 1; }
 cmake --build mono/build --parallel "$(nproc)" >build.log 2>&1 || { cat build.log >&2; exit 1; }
 
 mono/build/mono >printed.txt
