@@ -179,11 +179,13 @@ dos_program_runs() {
 # Each emulator has its own long run, long enough to take about a second.
 pcsim_program=(./build/pcsim --fast --no-instruction-time --instruction-limit 100000000000 --time-limit 1000)
 
-# bench/programs/NAME.S built with LOOPS passes into $scratch/NAME-LOOPS.COM.
+# bench/programs/NAME.S built with LOOPS passes into $scratch/NAME-LOOPS.COM;
+# NAME+VARIANT builds NAME.S with VARIANT defined too.
 build_program() {
-    local name=$1 loops=$2 com=$scratch/$1-$2.COM
+    local name=$1 loops=$2 com=$scratch/$1-$2.COM source=${1%%+*} variant=()
     [ -f "$com" ] && { echo "$com"; return; }
-    as --32 --defsym LOOPS="$loops" -o "$scratch/$name-$loops.o" "bench/programs/$name.S" >&2 &&
+    [[ $name == *+* ]] && variant=(--defsym "${name#*+}=1")
+    as --32 --defsym LOOPS="$loops" "${variant[@]}" -o "$scratch/$name-$loops.o" "bench/programs/$source.S" >&2 &&
         ld -m elf_i386 --oformat binary -Ttext 0x100 -e 0x100 -o "$com" "$scratch/$name-$loops.o" >&2 || return 1
     echo "$com"
 }
@@ -225,7 +227,7 @@ program_rates() {
     local label=$1 unit=$2 name=$3 per_pass=$4 short=$5 pcsim_long=$6 dosbox_long=$7 pcsim dosbox
     progress "$label: $unit a second under pcsim and DOSBox (core=dynamic, cycles=max), short and long runs"
     if ! command -v as >/dev/null || ! command -v ld >/dev/null; then
-        unavailable "$label, pcsim / DOSBox" "no as or ld to build bench/programs/$name.S"
+        unavailable "$label, pcsim / DOSBox" "no as or ld to build bench/programs/${name%%+*}.S"
         return
     fi
     command -v dosbox >/dev/null || { unavailable "$label, pcsim / DOSBox" "dosbox is not installed"; return; }
@@ -253,8 +255,8 @@ demo_com_rates() {
 emulator_rates() {
     program_rates "Plain instructions (register-only loop)" instructions plain 10 100000 5000000 20000000
     program_rates "Memory-heavy instructions (2 stores, 1 load in 10)" instructions memory 10 100000 2000000 20000000
-    program_rates "The same, its cells on a page without code" instructions memory_apart 10 100000 2000000 20000000
-    program_rates "The same, its stores made loads (stores on a fast path)" instructions memory_loads 10 100000 5000000 20000000
+    program_rates "The same, its cells on a page without code" instructions memory+APART 10 100000 2000000 20000000
+    program_rates "The same, its stores made loads (stores on a fast path)" instructions memory+LOADS 10 100000 5000000 20000000
     program_rates "Interrupts (int 10h function 0Dh)" calls interrupts 1 100000 2000000 10000000
     program_rates "Port writes (out 42h)" writes ports 1 100000 10000000 4000000
     demo_com_rates
