@@ -92,11 +92,13 @@ command -v dosbox >/dev/null || fail 125 "dosbox is not installed (make deps ins
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/run_dosbox.XXXXXX") || fail 125 "cannot make a folder in ${TMPDIR:-/tmp}"
 dosbox=""
-# DOSBox's timeout runs in a process group of its own, which a signal to
-# this script's group does not reach: the script stops it, and waits.
+# DOSBox's timeout leads a process group of its own, which a signal to this
+# script's group does not reach. A run still going here is given up, so the
+# script ends that whole group at once (DOSBox may not yet heed SIGTERM
+# while it starts), and waits for timeout.
 finish() {
     if [ -n "$dosbox" ]; then
-        kill "$dosbox" 2>/dev/null || true
+        kill -KILL -- "-$dosbox" 2>/dev/null || kill -KILL "$dosbox" 2>/dev/null || true
         wait "$dosbox" 2>/dev/null || true
     fi
     rm -rf "$work"

@@ -104,11 +104,13 @@ command -v qemu-system-i386 >/dev/null || fail 125 "qemu-system-i386 is not inst
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/run_qemu.XXXXXX") || fail 125 "cannot make a folder in ${TMPDIR:-/tmp}"
 qemu=""
-# QEMU's timeout runs in a process group of its own, which a signal to
-# this script's group does not reach: the script stops it, and waits.
+# QEMU's timeout leads a process group of its own, which a signal to this
+# script's group does not reach. A run still going here is given up, so the
+# script ends that whole group at once (QEMU may not yet heed SIGTERM
+# while it starts), and waits for timeout.
 finish() {
     if [ -n "$qemu" ]; then
-        kill "$qemu" 2>/dev/null || true
+        kill -KILL -- "-$qemu" 2>/dev/null || kill -KILL "$qemu" 2>/dev/null || true
         wait "$qemu" 2>/dev/null || true
     fi
     rm -rf "$work"

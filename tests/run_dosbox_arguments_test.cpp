@@ -180,6 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "run_dosbox: X.COM did not finish within 2 s\n"}),
     [](const auto& info) { return info.param.name; });
 
+// The run's folder, mounted as C: and holding the sound, lies in TMPDIR,
+// whatever characters its name holds; it is removed after.
+TEST(ProgramInDosbox, RunsInATemporaryFolderOfAnyName) {
+    if (!DosboxInstalled()) GTEST_SKIP() << "dosbox is not installed (make deps installs it)";
+    ScratchFolder folder;
+    const std::string temporary = folder / "a b,c'd\"e\\f";
+    std::filesystem::create_directory(temporary);
+    WriteFile(folder / "X.COM", "\xB2\x41\xB4\x02\xCD\x21\xC3");  // mov dl,'A'; mov ah,2; int 21h; ret
+    const ProgramRun run = RunProgram(
+        "/usr/bin/env", {"TMPDIR=" + temporary, "/bin/bash", RUN_DOSBOX_PATH, "--sound", "s.raw", "X.COM", "out"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testing_support::FileBytes(folder / "out"), "A");
+    EXPECT_FALSE(testing_support::FileBytes(folder / "s.raw").empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
 class SignalToRunDosbox : public ::testing::TestWithParam<int> {};
 
 // DOSBox runs a program that never ends, with the time limit a minute away.

@@ -69,12 +69,13 @@ struct SignalledRun {
     bool emulatorSeen = false;       // it ran when the signal was sent
     int waitStatus = 0;              // the script's, from waitpid
     bool ended = false;              // the script ended within the limit
-    std::vector<std::string> left;   // the names of its processes still running after it
+    std::vector<std::string> left;   // its processes still running a second after it, by name
 };
 
 // Runs `bash SCRIPT ARGUMENTS...` in folder, waits (30 s at most) until one
 // of its processes is named emulator (as /proc shows it, 15 characters at
-// most), sends it the signal and gives it 10 s to end.
+// most), sends it the signal and gives it 10 s to end, and what it started
+// a second more.
 inline SignalledRun SignalWhileEmulatorRuns(const std::string& script, const std::vector<std::string>& arguments,
                                             const ScratchFolder& folder, const std::string& emulator, int signal) {
     using Clock = std::chrono::steady_clock;
@@ -113,11 +114,23 @@ inline SignalledRun SignalWhileEmulatorRuns(const std::string& script, const std
         ::kill(child, SIGKILL);
         ::waitpid(child, &run.waitStatus, 0);
     }
-    for (pid_t pid : started) {
-        const ProcessFacts facts = FactsOf(pid);
-        if (facts.running) {
-            run.left.push_back(facts.name);
-            ::kill(pid, SIGKILL);  // so that a failing test leaves nothing running
+    // A process the script killed ends as soon as the kernel runs it again:
+    // a second at most.
+    const auto stillRunning = [&] {
+        std::vector<std::string> names;
+        for (pid_t pid : started) {
+            if (const ProcessFacts facts = FactsOf(pid); facts.running) names.push_back(facts.name);
+        }
+        return names;
+    };
+    for (const auto until = Clock::now() + std::chrono::seconds(1); Clock::now() < until;) {
+        run.left = stillRunning();
+        if (run.left.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!run.left.empty()) {  // so that a failing test leaves nothing running
+        for (pid_t pid : started) {
+            if (FactsOf(pid).running) ::kill(pid, SIGKILL);
         }
     }
     return run;
