@@ -58,6 +58,15 @@ int Outputs::prepare(const Options& options) {
         }
         output->file = std::move(std::get<std::unique_ptr<tools::OutputFile>>(created));
     }
+    // The WAV's writer now, so that a file it cannot write (a FIFO with no
+    // folder for its spool) is refused before the run.
+    if (sound_.file) {
+        wav_ = std::make_unique<tools::WavWriter>(*sound_.file, tools::SampleRate);
+        if (!wav_->failure().empty()) {
+            Complain("cannot write the sound " + Quoted(*sound_.given) + ": " + wav_->failure());
+            return WriteFailed;
+        }
+    }
     return 0;
 }
 
@@ -66,8 +75,7 @@ void Outputs::start(sim::SimulatedPc& pc) {
         traceStream_ = std::make_unique<tools::OutputFileStream>(*trace_.file);
         pc.startTrace(*traceStream_);
     }
-    if (sound_.file) {
-        wav_ = std::make_unique<tools::WavWriter>(*sound_.file, tools::SampleRate);
+    if (wav_) {
         recording_ = std::make_unique<tools::SpeakerRecording>(*wav_);
         recording_->listenTo(pc.speaker());
     }

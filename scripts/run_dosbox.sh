@@ -35,9 +35,15 @@ Options:
 A value may also follow its option as a word of its own; "--" ends the options.
 
 Exit status:
-  0  DOSBox ended by itself in time and the program ended with exit status 0
-  1  otherwise, with the reason and DOSBox's log on standard error
-  2  a bad command line; DOSBox is not started
+  0-255  the program's exit status (int 20h, or int 21h function 4Ch); a
+         status other than 0 also comes with a line on standard error
+  2      a bad command line; DOSBox is not started
+  100    PROGRAM is missing, empty or too large for a .COM (65,280 bytes)
+  124    DOSBox did not finish within the time limit
+  125    DOSBox failed or left no output, or an output could not be written
+Each status of the script's own comes with a line on standard error that
+begins "run_dosbox:". OUTPUT holds what the program wrote, whatever its
+status, as far as it got.
 HELP
 }
 
@@ -73,12 +79,35 @@ program=${operands[0]}
 output=${operands[1]}
 [ -n "$program" ] && [ -n "$output" ] || usage "PROGRAM.COM and OUTPUT need names"
 
-fail() { echo "run_dosbox: $*" >&2; exit 1; }
-[ -f "$program" ] || fail "$program is not built: run make dos (make test builds it first)"
-command -v dosbox >/dev/null || fail "dosbox is not installed (make deps installs it)"
+fail() {
+    local status=$1
+    shift
+    echo "run_dosbox: $*" >&2
+    exit "$status"
+}
+[ -f "$program" ] && [ -r "$program" ] || fail 100 "$program is not built: run make dos (make test builds it first)"
+[ -s "$program" ] || fail 100 "$program is empty"
+[ "$(stat -c %s -- "$program")" -le 65280 ] || fail 100 "$program is too large for a .COM (65,280 bytes at most)"
+command -v dosbox >/dev/null || fail 125 "dosbox is not installed (make deps installs it)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/run_dosbox.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/run_dosbox.XXXXXX") || fail 125 "cannot make a folder in ${TMPDIR:-/tmp}"
+dosbox=""
+# DOSBox's timeout leads a process group of its own, which a signal to this
+# script's group does not reach. A run still going here is given up, so the
+# script ends that whole group at once (DOSBox may not yet heed SIGTERM
+# while it starts), and waits for timeout.
+finish() {
+    if [ -n "$dosbox" ]; then
+        kill -KILL -- "-$dosbox" 2>/dev/null || kill -KILL "$dosbox" 2>/dev/null || true
+        wait "$dosbox" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+# A signal ends the run at once, and the script as that signal would.
+for signal in HUP INT TERM; do
+    trap "finish; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
+done
 cp -- "$program" "$work/PROGRAM.COM"
 
 # SDL 1.2's disk driver writes every sample DOSBox mixes to a file. Its
@@ -98,13 +127,15 @@ else
     mixer=nosound=true
 fi
 
+# DOSBox runs in the run's folder and names it "." only, so that the folder's
+# name may hold any character.
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
 fullscreen=false
 output=surface
 [dosbox]
 machine=$machine
-captures=$work
+captures=.
 [cpu]
 cycles=$cycles
 core=$core
@@ -114,30 +145,44 @@ $mixer
 pcspeaker=true
 pcrate=44100
 [autoexec]
-mount c "$work"
+mount c .
 c:
-PROGRAM.COM > OUT.TXT
-if errorlevel 1 goto failed
-$pause
-exit
-:failed
-echo exit status not 0> STATUS.TXT
-exit
+RUN.BAT
 CONF
 
+# RUN.BAT runs the program and writes its exit status to STATUS.TXT: DOS's
+# batch language knows a status only through "if errorlevel N" (at least
+# N), so the highest N that holds is found from 255 down. A batch file
+# started without "call" never returns, so RUN.BAT ends DOSBox itself.
+{
+    printf 'PROGRAM.COM > OUT.TXT\r\n'
+    for ((n = 255; n >= 1; --n)); do printf 'if errorlevel %d goto s%d\r\n' "$n" "$n"; done
+    printf 'echo 0> STATUS.TXT\r\ngoto end\r\n'
+    for ((n = 1; n <= 255; ++n)); do printf ':s%d\r\necho %d> STATUS.TXT\r\ngoto end\r\n' "$n" "$n"; done
+    printf ':end\r\n%s\r\nexit\r\n' "$pause"
+} >"$work/RUN.BAT"
+
 status=0
-env HOME="$work" SDL_VIDEODRIVER=dummy "${audio[@]}" \
-    timeout --kill-after=5 "$seconds" dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1 </dev/null ||
-    status=$?
+(cd "$work" && exec env HOME=. SDL_VIDEODRIVER=dummy "${audio[@]}" \
+    timeout --kill-after=5 "$seconds" dosbox -conf dosbox.conf >dosbox.log 2>&1 </dev/null) &
+dosbox=$!
+wait "$dosbox" || status=$?
+dosbox=""
+
+# What the program wrote is kept whatever came of the run.
+[ ! -f "$work/OUT.TXT" ] || cp -- "$work/OUT.TXT" "$output" || fail 125 "cannot write $output"
+[ -z "$sound" ] || [ ! -s "$work/SOUND.RAW" ] || cp -- "$work/SOUND.RAW" "$sound" || fail 125 "cannot write $sound"
+value=$(tr -d '\r\n' 2>/dev/null <"$work/STATUS.TXT") || value=""
+if [ "$status" -eq 124 ]; then
+    [ -n "$value" ] && fail 124 "DOSBox did not end within $seconds s after $program did"
+    fail 124 "$program did not finish within $seconds s"
+fi
 if [ "$status" -ne 0 ]; then
     cat "$work/dosbox.log" >&2
-    [ "$status" -eq 124 ] && fail "DOSBox did not finish within $seconds s"
-    fail "DOSBox failed with status $status"
+    fail 125 "DOSBox failed with status $status"
 fi
-[ -f "$work/OUT.TXT" ] || { cat "$work/dosbox.log" >&2; fail "$program left no output file"; }
-[ ! -f "$work/STATUS.TXT" ] || fail "$program ended with a non-zero exit status"
-cp -- "$work/OUT.TXT" "$output"
-if [ -n "$sound" ]; then
-    [ -s "$work/SOUND.RAW" ] || fail "DOSBox recorded no sound"
-    cp -- "$work/SOUND.RAW" "$sound"
-fi
+[ -f "$work/OUT.TXT" ] && [[ $value =~ ^[0-9]+$ ]] ||
+    { cat "$work/dosbox.log" >&2; fail 125 "DOSBox ended before $program did"; }
+[ -z "$sound" ] || [ -s "$work/SOUND.RAW" ] || fail 125 "DOSBox recorded no sound"
+[ "$value" -eq 0 ] || echo "run_dosbox: $program ended with exit status $value" >&2
+exit "$value"

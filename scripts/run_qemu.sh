@@ -102,13 +102,29 @@ fail() {
 [ -s "$program" ] || fail 100 "$program is empty"
 command -v qemu-system-i386 >/dev/null || fail 125 "qemu-system-i386 is not installed (make deps installs it)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/run_qemu.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/run_qemu.XXXXXX") || fail 125 "cannot make a folder in ${TMPDIR:-/tmp}"
 qemu=""
+# QEMU's timeout leads a process group of its own, which a signal to this
+# script's group does not reach. A run still going here is given up, so the
+# script ends that whole group at once (QEMU may not yet heed SIGTERM
+# while it starts), and waits for timeout.
 finish() {
-    [ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true
+    if [ -n "$qemu" ]; then
+        kill -KILL -- "-$qemu" 2>/dev/null || kill -KILL "$qemu" 2>/dev/null || true
+        wait "$qemu" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap finish EXIT
+# A signal ends the run at once, and the script as that signal would.
+for signal in HUP INT TERM; do
+    trap "finish; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
+done
+
+# A value inside one of QEMU's option lists, where a comma is written twice.
+option_value() { printf '%s' "${1//,/,,}"; }
+# A word of a monitor command: quoted, with backslash and quote escaped.
+monitor_word() { local word=${1//\\/\\\\}; printf '"%s"' "${word//\"/\\\"}"; }
 
 # The real-time clock's interrupt is IRQ 8, input 0 of the second
 # controller ("master 0"). The clock raises it at every tick; the firmware's
@@ -139,8 +155,10 @@ case $program in
         [ "$(stat -c %s -- "$program")" -le 65280 ] ||
             fail 100 "$program is too large for a .COM (65,280 bytes at most)"
         cp -- "$program" "$work/program.com"
-        g++ -m32 -nostdlib -no-pie -x assembler-with-cpp -DPROGRAM_FILE="\"$work/program.com\"" \
-            -I "$boot" -Wl,-T,"$boot/floppy.ld" "$boot/floppy.S" -o "$floppy" 2>"$work/build.log" ||
+        # In the run's folder, so that no name in the command holds the
+        # folder's (which may hold any character).
+        (cd "$work" && g++ -m32 -nostdlib -no-pie -x assembler-with-cpp -DPROGRAM_FILE='"program.com"' \
+            -I "$boot" -T "$boot/floppy.ld" "$boot/floppy.S" -o floppy.img) 2>"$work/build.log" ||
             { cat "$work/build.log" >&2; fail 125 "the floppy for $program could not be built"; }
         ;;
 esac
@@ -150,7 +168,7 @@ mkfifo "$work/monitor"
 exec 3<>"$work/monitor"
 
 if [ -n "$sound" ]; then
-    audio=(-audiodev "wav,id=sound,path=$work/sound.wav" -device sb16,audiodev=sound)
+    audio=(-audiodev "wav,id=sound,path=$(option_value "$work/sound.wav")" -device sb16,audiodev=sound)
 else
     audio=(-audiodev none,id=sound)
 fi
@@ -160,8 +178,9 @@ trace=()
 [ -z "$ticks" ] || trace=(-trace pic_set_irq -D "$work/trace.log" -msg timestamp=on)
 timeout --kill-after=5 "$seconds" qemu-system-i386 -machine pc,pcspk-audiodev=sound -cpu 486 -m 16 \
     -display none -nic none -no-reboot \
-    -drive "format=raw,file=$floppy,if=floppy" -boot a \
-    -serial "file:$work/console.txt" -serial "file:$work/loader.txt" \
+    -drive "format=raw,file=$(option_value "$floppy"),if=floppy" -boot a \
+    -chardev "file,id=console,path=$(option_value "$work/console.txt")" -serial chardev:console \
+    -chardev "file,id=loader,path=$(option_value "$work/loader.txt")" -serial chardev:loader \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${audio[@]}" "${trace[@]}" \
     -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.log" &
 qemu=$!
@@ -174,7 +193,7 @@ while kill -0 "$qemu" 2>/dev/null; do
     sleep 0.1
 done
 if [ -n "$ended" ]; then
-    [ -z "$screen" ] || echo "screendump $work/screen.ppm" >&3
+    [ -z "$screen" ] || echo "screendump $(monitor_word "$work/screen.ppm")" >&3
     echo "sendkey ret" >&3
 fi
 status=0

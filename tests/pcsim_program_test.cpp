@@ -9,7 +9,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -114,6 +116,29 @@ TEST_F(PcsimOutputsTest, AFifoIsWrittenInPlace) {
     EXPECT_EQ(TypeOf(fifo), S_IFIFO);
     EXPECT_EQ(heard, Reference("m.wav"));
     EXPECT_EQ(folder_.names(), std::vector<std::string>{"sound"});
+}
+
+// A FIFO cannot seek, so the WAV is made whole in a temporary file of
+// TMPDIR first: with no such folder, pcsim is refused before the run (no
+// report), and its reader sees the FIFO closed, empty. TMPDIR is what this
+// test is about, so it is set for pcsim alone, and put back at once.
+TEST_F(PcsimOutputsTest, AFifoWithNoFolderForItsSpoolIsRefusedBeforeTheRun) {
+    const std::string fifo = folder_ / "sound";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = folder_ / "missing";
+    std::string heard = "unread";
+    std::thread listener([&] { heard = FileBytes(fifo); });
+    const char* kept = std::getenv("TMPDIR");
+    const std::optional<std::string> before = kept ? std::optional<std::string>(kept) : std::nullopt;
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    const ProgramRun run = RunPcsim({"--fast", "--wav", "sound"}, folder_);
+    before ? ::setenv("TMPDIR", before->c_str(), 1) : ::unsetenv("TMPDIR");
+    listener.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pcsim: cannot write the sound 'sound': cannot make a temporary file in " + missing +
+                           ": No such file or directory\n");
+    EXPECT_EQ(heard, "");
 }
 
 TEST_F(PcsimOutputsTest, ASymbolicLinkIsFollowedToItsTarget) {

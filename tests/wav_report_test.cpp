@@ -218,7 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"LongerThanTheLimit", {"in"}, WavHeader(8000, 601 * 16000) + std::string(601 * 16000, '\0'),
                 "its header claims 601 s, " + TooLong},
         Refusal{"StreamLongerThanTheLimit", {"--raw", "8000", "-"}, std::string(601 * 32000, '\0'),
-                "it lasts " + TooLong}),
+                "it lasts " + TooLong},
+        Refusal{"AFolder", {"."}, "", "it is a folder"},
+        // A device's size is 0, whatever it holds: it is read as a stream,
+        // up to the limit.
+        Refusal{"AnEndlessDevice", {"--raw", "44100", "/dev/zero"}, "", "it lasts " + TooLong},
+        Refusal{"AnEmptyDevice", {"--raw", "44100", "/dev/null"}, "", "it holds no samples"}),
     [](const auto& info) { return info.param.name; });
 
 // DOSBox holds a silent speaker at its low level, not at zero: only with the

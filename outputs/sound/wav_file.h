@@ -30,6 +30,9 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // Why the file cannot be written, found when it was made (such as no
+    // temporary file for a FIFO), or "": known before any sample comes.
+    const std::string& failure() const { return failure_; }
     int64_t capacity() const override { return MaxSamples; }
     bool write(std::span<const int16_t> samples) override;
     // Completes the WAV: an empty string on success, else the reason of the

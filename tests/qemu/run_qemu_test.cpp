@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "program_run.h"
+#include "script_signals.h"
 
 namespace {
 
@@ -178,5 +181,44 @@ TEST(LoaderOnQemu, AProgramThatRunsOnIsStoppedAtTheTimeLimit) {
     const std::string message = "run_qemu: X.COM did not finish within 2 s\n";
     EXPECT_TRUE(run.err.ends_with(message)) << run.err;
 }
+
+// The run's folder, with the floppy, the picture, the sound and the trace,
+// lies in TMPDIR, whatever characters its name holds; it is removed after.
+TEST(LoaderOnQemu, RunsInATemporaryFolderOfAnyName) {
+    if (!QemuInstalled()) GTEST_SKIP() << "qemu-system-i386 is not installed (make deps installs it)";
+    ScratchFolder folder;
+    const std::string temporary = folder / "a b,c'd\"e\\f";
+    std::filesystem::create_directory(temporary);
+    WriteFile(folder / "X.COM", "\xB2\x41\xB4\x02\xCD\x21\xB8\x07\x4C\xCD\x21");  // mov dl,'A'; mov ah,2; int 21h; mov ax,4C07h; int 21h
+    const ProgramRun run = RunProgram("/usr/bin/env",
+                                      {"TMPDIR=" + temporary, "/bin/bash", RUN_QEMU_PATH, "--screen", "s.ppm", "--sound",
+                                       "s.wav", "--rtc-ticks", "t.txt", "--timeout", "30", "X.COM", "out"},
+                                      folder);
+    EXPECT_EQ(run.status, 7) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testing_support::FileBytes(folder / "out"), "A");
+    EXPECT_EQ(testing_support::FileBytes(folder / "s.ppm").substr(0, 3), "P6\n");
+    EXPECT_EQ(testing_support::FileBytes(folder / "s.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(testing_support::FileBytes(folder / "t.txt").substr(0, 18), "rtc_ticks_counted ");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+class SignalToRunQemu : public ::testing::TestWithParam<int> {};
+
+// QEMU runs a program that never ends, with the time limit a minute away.
+TEST_P(SignalToRunQemu, EndsTheScriptAndQemuAtOnce) {
+    if (!QemuInstalled()) GTEST_SKIP() << "qemu-system-i386 is not installed (make deps installs it)";
+    ScratchFolder folder;
+    WriteFile(folder / "X.COM", "\xEB\xFE");  // jmp $
+    const auto run = testing_support::SignalWhileEmulatorRuns(RUN_QEMU_PATH, {"--timeout", "60", "X.COM", "out"}, folder,
+                                                              "qemu-system-i38", GetParam());
+    EXPECT_TRUE(run.emulatorSeen);
+    ASSERT_TRUE(run.ended) << "still running 10 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == GetParam()) << run.waitStatus;
+    EXPECT_EQ(run.left, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalToRunQemu, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
