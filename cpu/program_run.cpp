@@ -37,8 +37,6 @@ constexpr uint64_t InterruptsBetweenChecks = 1u << 10;
 // Instructions whose time is charged to the clock at once: 14.6 ms at the
 // first PCs' pace.
 constexpr uint64_t ChargeInterval = 1u << 12;
-constexpr uint16_t ComEntry = 0x100;
-constexpr uint16_t ComStackTop = 0xFFFE;
 constexpr uint32_t SegmentBytes = 0x10000;
 
 std::string Hex(unsigned value, int digits) {
@@ -49,20 +47,22 @@ std::string Hex(unsigned value, int digits) {
 
 class Session {
 public:
-    Session(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings)
+    Session(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings)
         : pc_(pc),
           settings_(settings),
           memory_(pc.video()),
           blocks_(memory_),
-          dos_(pc, memory_),
+          dos_(pc, memory_, settings.clock),
           charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
         memory_.mapInto(cpu_);
-        memory_.load(image);
-        for (uc_x86_reg segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
-            cpu_.write(segment, PcMemory::ProgramSegment);
-        }
-        cpu_.write(UC_X86_REG_IP, ComEntry);
-        cpu_.write(UC_X86_REG_SP, ComStackTop);
+        const PcMemory::Start start = memory_.load(program);
+        for (uc_x86_reg segment : {UC_X86_REG_DS, UC_X86_REG_ES}) cpu_.write(segment, PcMemory::ProgramSegment);
+        cpu_.write(UC_X86_REG_CS, start.cs);
+        cpu_.write(UC_X86_REG_IP, start.ip);
+        cs_ = start.cs;
+        cpu_.write(UC_X86_REG_SS, start.ss);
+        cpu_.write(UC_X86_REG_SP, start.sp);
+        cpu_.write(UC_X86_REG_AX, start.ax);
         cpu_.addHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this);
         cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
         cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
@@ -413,7 +413,7 @@ private:
         const uint8_t function = regs.ah();
         DosAnswer dos;
         if (number == ProgramTerminate) dos = dos_.terminate();
-        if (number == pc::DosInterruptNumber) dos = dos_.call(regs, static_cast<uint16_t>(cpu_.read(UC_X86_REG_DS)));
+        if (number == pc::DosInterruptNumber) dos = dosCall(regs);
         bool carry = dos.carry;
         switch (dos.kind) {
             case DosAnswer::Kind::Ended: end(dos.status, ""); return;
@@ -434,6 +434,16 @@ private:
         // A program that does little but call the firmware is looked at as
         // often as one that runs.
         if (++interrupts_ % InterruptsBetweenChecks == 0) checkTime();
+    }
+
+    // DOS reads DS and ES, and may set ES.
+    DosAnswer dosCall(pc::Registers& regs) {
+        DosSegments segments{static_cast<uint16_t>(cpu_.read(UC_X86_REG_DS)),
+                             static_cast<uint16_t>(cpu_.read(UC_X86_REG_ES))};
+        const uint16_t es = segments.es;
+        DosAnswer answer = dos_.call(regs, segments);
+        if (segments.es != es) cpu_.write(UC_X86_REG_ES, segments.es);
+        return answer;
     }
 
     std::string notProvided(uint8_t number) const {
@@ -596,9 +606,15 @@ private:
 
 }  // namespace
 
-RunEnd RunComProgram(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings) {
-    Session session(pc, image, settings);
+RunEnd RunProgram(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings) {
+    Session session(pc, program, settings);
     return session.run();
+}
+
+RunEnd RunComProgram(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings) {
+    ProgramImage program;
+    program.code = image;
+    return RunProgram(pc, program, settings);
 }
 
 }  // namespace dos

@@ -21,14 +21,14 @@ namespace {
 
 // A program the simulated PC cannot run to its end stops with one line
 // naming what happened and where; its outputs are not written.
-std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ComImage>& program,
+std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ProgramImage>& program,
                                sim::SimulatedPc& pc) {
     sim::CurrentPc installed(pc);
     if (!program) {
         RunDemonstration();
         return std::nullopt;
     }
-    return dos::RunComProgram(pc, *program, options.program);
+    return dos::RunProgram(pc, *program, options.program);
 }
 
 // What the window's title says runs.
@@ -55,15 +55,16 @@ int main(int argc, char** argv) {
         return host::CloseStandardOutput("pcsim") ? 0 : pcsim::WriteFailed;
     }
 
-    std::optional<dos::ComImage> program;
+    std::optional<dos::ProgramImage> program;
     if (options.programPath) {
-        auto loaded = dos::LoadComFile(*options.programPath);
+        auto loaded = dos::LoadProgramFile(*options.programPath);
         if (const auto* error = std::get_if<dos::LoadError>(&loaded)) {
             if (auto stopped = sim::StopRequested()) return *stopped;  // a signal while a FIFO's writer was awaited
             std::cerr << "pcsim: " << error->message << '\n';
             return dos::CannotLoad;
         }
-        program = std::move(std::get<dos::ComImage>(loaded));
+        program = std::move(std::get<dos::ProgramImage>(loaded));
+        program->tail = std::get<dos::CommandTail>(dos::MakeCommandTail(options.programArguments));
     }
 
     pcsim::Outputs outputs;
