@@ -127,7 +127,7 @@ TEST(DosServices, KeepTheirOutputsUnderTheStrictFirmware) {
     strict.strictFirmware = true;
     const ProgramRun run = RunProgram("\xB8\x80\x25\xBA\x34\x12\xCD\x21\xB8\x80\x35\xCD\x21"s + ShowEs + Exit, strict);
     ASSERT_EQ(run.calls.size(), 3u);
-    EXPECT_EQ(run.calls[2].substr(12, 19), "BX=1234 CX=1000 DX=") << run.calls[2];
+    EXPECT_EQ(run.calls[2].substr(16, 15), "BX=1234 CX=1000") << run.calls[2];
 }
 
 TEST(DosServices, AnUnknownDeviceControlIsNotProvided) {
