@@ -31,6 +31,14 @@ std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optiona
     return dos::RunProgram(pc, *program, options.program);
 }
 
+// Why a stop that pcsim was asked for ended the run.
+std::string StopReason(int status, bool windowClosed) {
+    if (windowClosed) return "the window was closed";
+    const int signal = status - host::SignalStatusBase;
+    const char* name = sigabbrev_np(signal);
+    return "signal " + std::to_string(signal) + (name ? " (SIG" + std::string(name) + ")" : "");
+}
+
 // What the window's title says runs.
 std::string WhatRuns(const pcsim::Options& options) {
     if (!options.programPath) return "the demonstration";
@@ -98,26 +106,33 @@ int main(int argc, char** argv) {
     }
     outputs.start(pc);
     std::optional<dos::RunEnd> programEnd;
+    std::optional<int> stopStatus;  // a signal, or the window closed
     try {
         programEnd = Run(options, program, pc);
     } catch (const sim::RunStopped& stop) {
-        return stop.status;  // every output is dropped unfinished
+        stopStatus = stop.status;
     } catch (const sim::ClockLimitReached& limit) {  // the demonstration; a program's run ends itself
         programEnd = dos::RunEnd{dos::ClockLimit, limit.what(), true};
     }
+    // Every output is written up to where the run stopped, whatever
+    // stopped it, with the reason as the trace's last line.
+    std::string stopped;
     if (programEnd && !programEnd->problem.empty()) {
         const std::string what = options.programPath ? *options.programPath + " " : "";
         std::cerr << "pcsim: " << what << programEnd->problem << '\n';
-        if (!programEnd->outputsKept) return programEnd->status;  // so is every output of a program that went wrong
+        stopped = "status " + std::to_string(programEnd->status) + ", " + programEnd->problem;
     }
-    if (std::string reason; window && !window->showEndOfRun(reason)) {
+    const bool windowClosed = window && window->closedDuringRun();
+    if (windowClosed) std::cerr << "pcsim: the window was closed: the run stopped\n";
+    if (stopStatus) stopped = "status " + std::to_string(*stopStatus) + ", " + StopReason(*stopStatus, windowClosed);
+    if (std::string reason; window && !stopStatus && !window->showEndOfRun(reason)) {
         std::cerr << "pcsim: no window (" << reason << ")\n";
         window.reset();
     }
     if (live) live->finish(pc.clock().now());
 
-    const bool written = outputs.finish(pc, options.screenScale);
-    if (auto stopped = sim::StopRequested()) return *stopped;
+    const bool written = outputs.finish(pc, options.screenScale, stopped);
+    if (auto stop = sim::StopRequested()) return *stop;
     const bool reported = host::CloseStandardOutput("pcsim", console.firstError());
     if (window) {
         if (const auto stopped = window->waitUntilDismissed("pcsim")) return *stopped;

@@ -3,9 +3,11 @@
 // happened and where, a status of its own and no output file left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "cpu/run_end.h"
 #include "pcsim_process.h"
 
 namespace {
@@ -131,7 +133,9 @@ void PrintTo(const BadProgram& bad, std::ostream* out) { *out << bad.name; }
 
 class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
 
-TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
+// Every output asked for is written up to the stop, the trace ending with
+// why; a program that could not be loaded runs nothing and leaves nothing.
+TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndKeepTheirOutputs) {
     const BadProgram& bad = GetParam();
     ScratchFolder scratch;
     const std::string program = scratch / "P.COM";
@@ -148,7 +152,16 @@ TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
         if (entry.path() != program) left.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(left, std::vector<std::string>{});
+    std::sort(left.begin(), left.end());
+    if (bad.status == dos::CannotLoad) {
+        EXPECT_EQ(left, std::vector<std::string>{});
+        return;
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{"s.png", "t.txt", "w.wav"}));
+    const std::string trace = ReadBytes(scratch / "t.txt");
+    const std::string problem = message.substr(program.size() + 1);
+    EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1),
+              "stopped: status " + std::to_string(bad.status) + ", " + problem + "\n");
 }
 
 const std::string LoadedAt = "{} at 1000:";
