@@ -128,6 +128,7 @@ void ProgramSession::chargeTo(uint64_t count) {
     if (count <= charged_) return;
     const uint64_t microseconds = charge_.add(count - charged_);
     charged_ = count;
+    chargedMicroseconds_ += microseconds;
     if (microseconds != 0) pc_.clock().advance(microseconds);
 }
 
@@ -137,12 +138,15 @@ void ProgramSession::interruptAnswered() {
     if (++interrupts_ % InterruptsBetweenChecks == 0) checkTime();
 }
 
-// The program's own waits do not count against its time, when they take
-// real time at all.
+// The program's own waits (the firmware's) do not count against its time,
+// when they take real time at all; its instructions' pace in a real-time
+// run is its running, and counts.
 void ProgramSession::checkTime() {
     sim::ThrowIfStopRequested();
     auto allowed = std::chrono::duration_cast<std::chrono::steady_clock::duration>(settings_.limits.time);
-    if (pc_.clock().pacing() == sim::Pacing::RealTime) allowed += std::chrono::microseconds(pc_.clock().now());
+    if (pc_.clock().pacing() == sim::Pacing::RealTime) {
+        allowed += std::chrono::microseconds(pc_.clock().now() - chargedMicroseconds_);
+    }
     if (std::chrono::steady_clock::now() - started_ > allowed) {
         end(TimeLimit, "still running after " + std::to_string(settings_.limits.time.count()) +
                            " ms of real time (--time-limit)");

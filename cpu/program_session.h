@@ -112,6 +112,7 @@ private:
     TranslatedBlocks blocks_;
     InterruptDispatch dispatch_;
     std::chrono::steady_clock::time_point started_;
+    uint64_t chargedMicroseconds_ = 0;  // the clock's time that the instructions took
     sim::InstructionCharge charge_;
     uint64_t instructions_ = 0;  // counted, the current block's whole
     uint64_t charged_ = 0;       // of those, the ones whose time is on the clock

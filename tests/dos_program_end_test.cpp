@@ -229,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
                    LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
 
+// In real time, a runaway's pace at the instructions' modelled time is its
+// own running: the time limit ends it as it names (before, that pace
+// counted as the program's waiting, and the run went on for an hour).
+TEST(RealTimeRuns, EndARunawayAtTheirTimeLimit) {
+    ScratchFolder scratch;
+    const std::string program = scratch / "P.COM";
+    WriteBytes(program, "\xEB\xFE"s);  // jmp $
+    const PcsimRun run = RunPcsimWords(scratch, "--no-window --no-sound --time-limit 0.2 " + program);
+    EXPECT_EQ(run.status, dos::TimeLimit) << run.err;
+    EXPECT_EQ(run.err, "pcsim: " + program + " at 1000:0100: still running after 200 ms of real time (--time-limit)\n");
+}
+
 // The clock's limit ends a run that waits on and on, about 2.1 million of
 // the firmware's longest waits in: an end of the simulated PC, not a fault
 // of the program, so the outputs are written up to it. Its sound, 285
