@@ -47,11 +47,17 @@ std::variant<ComImage, LoadError> LoadComImage(std::vector<uint8_t> bytes, const
     return ComImage{std::move(bytes)};
 }
 
-std::variant<ComImage, LoadError> LoadComFile(const std::string& path) {
-    auto read = ReadAtMost(path, ComFileLimit);
+std::variant<std::vector<uint8_t>, LoadError> ReadProgramFile(const std::string& path, std::size_t limit) {
+    auto read = ReadAtMost(path, limit);
     if (auto* reason = std::get_if<std::string>(&read)) {
         return LoadError{"cannot read '" + path + "': " + *reason};
     }
+    return std::move(std::get<std::vector<uint8_t>>(read));
+}
+
+std::variant<ComImage, LoadError> LoadComFile(const std::string& path) {
+    auto read = ReadProgramFile(path, ComFileLimit);
+    if (auto* error = std::get_if<LoadError>(&read)) return *error;
     return LoadComImage(std::move(std::get<std::vector<uint8_t>>(read)), path);
 }
 

@@ -26,5 +26,8 @@ std::variant<ComImage, LoadError> LoadComImage(std::vector<uint8_t> bytes, const
 // request (sim::RequestStop) ends the wait for a FIFO's writer at once,
 // with a LoadError: the caller asks sim::StopRequested() before reporting it.
 std::variant<ComImage, LoadError> LoadComFile(const std::string& path);
+// A file's bytes, at most limit of them and one more, so that a larger
+// file shows; read as LoadComFile reads.
+std::variant<std::vector<uint8_t>, LoadError> ReadProgramFile(const std::string& path, std::size_t limit);
 
 }  // namespace dos

@@ -9,13 +9,44 @@ namespace dos {
 
 namespace {
 
+// The functions, by AH.
 constexpr uint8_t Terminate = 0x00;  // the first DOS's way out, as int 20h
 constexpr uint8_t StringOutput = 0x09;
+constexpr uint8_t SelectDisk = 0x0E;
+constexpr uint8_t CurrentDisk = 0x19;
+constexpr uint8_t SetVector = 0x25;
+constexpr uint8_t GetDate = 0x2A;
+constexpr uint8_t SetTime = 0x2D;
+constexpr uint8_t Version = 0x30;
+constexpr uint8_t BreakState = 0x33;
+constexpr uint8_t GetVector = 0x35;
 constexpr uint8_t Write = 0x40;
+constexpr uint8_t DeviceControl = 0x44;
+constexpr uint8_t Allocate = 0x48;
+constexpr uint8_t Resize = 0x4A;
 constexpr uint8_t TerminateWithStatus = 0x4C;
+constexpr uint8_t ReturnCode = 0x4D;
+constexpr uint8_t CurrentPrefix = 0x62;
+
 constexpr uint8_t StringEnd = '$';
 constexpr uint16_t StandardOutput = 1;
 constexpr uint16_t StandardError = 2;
+// MS-DOS 5.00 from Microsoft; one drive, C:, as DOS numbers drives from A: = 0.
+constexpr uint8_t MajorVersion = 5;
+constexpr uint8_t MinorVersion = 0;
+constexpr uint8_t MicrosoftOem = 0xFF;
+constexpr uint8_t TheDrive = 2;
+constexpr uint8_t DriveLetters = 3;  // A: to C:
+// DOS's error codes.
+constexpr uint16_t InvalidHandle = 6;
+constexpr uint8_t Invalid = 0xFF;  // AL of a date, time or Break call that is refused
+// The device information word of the handles DOS opens for a program
+// (int 21h function 44h 00h): a character device, the console's input and
+// output for 0 to 2, the auxiliary device and the printer for 3 and 4.
+constexpr uint16_t DeviceInformation[] = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA8C0};
+constexpr uint64_t TimerHz = 1'193'182;
+constexpr uint64_t MicrosecondsPerSecond = 1'000'000;
+constexpr uint64_t PeriodsPerTick = 0x10000;
 
 DosAnswer Returned(bool carry = false) { return {DosAnswer::Kind::Returned, carry, 0, {}}; }
 DosAnswer Ended(int status) { return {DosAnswer::Kind::Ended, false, status, {}}; }
@@ -29,18 +60,61 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
+// The BIOS's ticks in so many microseconds of the virtual clock, exactly.
+uint64_t TicksIn(uint64_t microseconds) {
+    const uint64_t seconds = microseconds / MicrosecondsPerSecond;
+    const uint64_t rest = microseconds % MicrosecondsPerSecond;
+    return (seconds * TimerHz + rest * TimerHz / MicrosecondsPerSecond) / PeriodsPerTick;
+}
+
 }  // namespace
+
+MinimalDos::MinimalDos(sim::SimulatedPc& pc, PcMemory& memory, DosClockStart start)
+    : pc_(pc),
+      memory_(memory),
+      blocks_(memory.conventional(), PcMemory::FirstControlBlock, PcMemory::MemoryTop),
+      tickOffset_(int64_t{*DaysOf(start.date)} * TicksPerDay + *TicksOf(start.time)) {}
 
 DosAnswer MinimalDos::terminate() { return Ended(0); }
 
-DosAnswer MinimalDos::call(pc::Registers& regs, uint16_t dataSegment) {
+DosAnswer MinimalDos::call(pc::Registers& regs, DosSegments& segments) {
     switch (regs.ah()) {
         case Terminate: return terminate();
-        case StringOutput: return stringOutput(regs, dataSegment);
-        case Write: return write(regs, dataSegment);
+        case StringOutput: return stringOutput(regs, segments.ds);
+        case SelectDisk:
+        case CurrentDisk: return drive(regs);
+        case SetVector:
+        case GetVector: return vector(regs, segments);
+        case Version: return version(regs);
+        case BreakState: return breakState(regs);
+        case Write: return write(regs, segments.ds);
+        case DeviceControl: return deviceControl(regs);
         case TerminateWithStatus: return Ended(regs.al());
-        default: return {};
+        case ReturnCode: {
+            const pc::Registers in = regs;
+            regs.ax = 0;  // no program ran under this one
+            return answered(in, regs);
+        }
+        case CurrentPrefix: {
+            const pc::Registers in = regs;
+            regs.bx = PcMemory::ProgramSegment;
+            return answered(in, regs);
+        }
+        default:
+            if (regs.ah() >= GetDate && regs.ah() <= SetTime) return calendar(regs);
+            if (regs.ah() >= Allocate && regs.ah() <= Resize) return memory(regs, segments);
+            return {};
     }
+}
+
+DosAnswer MinimalDos::answered(const pc::Registers& in, const pc::Registers& out, bool carry) {
+    pc_.traceInterrupt(pc::DosInterruptNumber, in, out, carry ? sim::Answer::Refused : sim::Answer::Done);
+    return Returned(carry);
+}
+
+DosAnswer MinimalDos::failed(const pc::Registers& in, pc::Registers& regs, uint16_t error) {
+    regs.ax = error;
+    return answered(in, regs, true);
 }
 
 // The text at DS:DX up to the first "$", which is not written. DOS hands
@@ -82,6 +156,139 @@ DosAnswer MinimalDos::write(pc::Registers& regs, uint16_t dataSegment) {
                                           : sim::SimulatedPc::TextStream::Error,
                 in, regs, text);
     return Returned();
+}
+
+// 0Eh selects a drive (C: is the only one; another leaves C: current) and
+// gives the number of drive letters; 19h gives the current drive.
+DosAnswer MinimalDos::drive(pc::Registers& regs) {
+    const pc::Registers in = regs;
+    regs.setAl(regs.ah() == SelectDisk ? DriveLetters : TheDrive);
+    return answered(in, regs);
+}
+
+// AL = major version, AH = minor, BH = the maker (or, asked with AL = 1,
+// DOS's flags: not in ROM, not in the high memory area), BL:CX = the
+// user's serial number.
+DosAnswer MinimalDos::version(pc::Registers& regs) {
+    const pc::Registers in = regs;
+    regs.setBh(regs.al() == 1 ? 0x00 : MicrosoftOem);
+    regs.ax = static_cast<uint16_t>(MinorVersion << 8 | MajorVersion);
+    regs.setBl(0);
+    regs.cx = 0;
+    return answered(in, regs);
+}
+
+// Ctrl-Break checking (AL 00h get into DL, 01h set from DL), the boot
+// drive (05h: DL = 3, C:) and the true version (06h).
+DosAnswer MinimalDos::breakState(pc::Registers& regs) {
+    const pc::Registers in = regs;
+    switch (regs.al()) {
+        case 0x00: regs.setDl(breakChecking_ ? 1 : 0); break;
+        case 0x01: breakChecking_ = regs.dl() != 0; break;
+        case 0x05: regs.setDl(TheDrive + 1); break;
+        case 0x06:
+            regs.bx = MajorVersion | MinorVersion << 8;
+            regs.dx = 0;  // revision 0, neither in ROM nor in the high memory area
+            break;
+        default: regs.setAl(Invalid); break;
+    }
+    return answered(in, regs);
+}
+
+// 25h sets vector AL to DS:DX; 35h gives it in ES:BX. The table is the
+// one the processor takes interrupts through, at 0000:0000.
+DosAnswer MinimalDos::vector(pc::Registers& regs, DosSegments& segments) {
+    const pc::Registers in = regs;
+    uint8_t* entry = memory_.conventional().data() + 4u * regs.al();
+    if (regs.ah() == SetVector) {
+        const uint16_t words[] = {regs.dx, segments.ds};
+        for (int i = 0; i < 2; ++i) {
+            entry[2 * i] = static_cast<uint8_t>(words[i]);
+            entry[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+        }
+    } else {
+        regs.bx = static_cast<uint16_t>(entry[0] | entry[1] << 8);
+        segments.es = static_cast<uint16_t>(entry[2] | entry[3] << 8);
+    }
+    return answered(in, regs);
+}
+
+uint32_t MinimalDos::ticksNow() const {
+    const int64_t now = tickOffset_ + static_cast<int64_t>(TicksIn(pc_.clock().now()));
+    return static_cast<uint32_t>(now % TicksPerDay);
+}
+
+uint16_t MinimalDos::daysNow() const {
+    const int64_t now = tickOffset_ + static_cast<int64_t>(TicksIn(pc_.clock().now()));
+    return static_cast<uint16_t>(now / TicksPerDay);
+}
+
+// 2Ah: CX = year, DH = month, DL = day, AL = day of the week. 2Bh sets the
+// date from CX, DH and DL. 2Ch: CH = hour, CL = minute, DH = second, DL =
+// hundredths. 2Dh sets the time from them. A set gives AL = 0, or FFh for
+// a date or time that is not one (nothing changes).
+DosAnswer MinimalDos::calendar(pc::Registers& regs) {
+    const pc::Registers in = regs;
+    switch (regs.ah()) {
+        case GetDate: {
+            const uint16_t days = daysNow();
+            const Date date = DateOf(days);
+            regs.cx = date.year;
+            regs.setDh(date.month);
+            regs.setDl(date.day);
+            regs.setAl(DayOfWeek(days));
+            break;
+        }
+        case GetDate + 1: {
+            const auto days = DaysOf({regs.cx, regs.dh(), regs.dl()});
+            if (days) tickOffset_ += (int64_t{*days} - daysNow()) * TicksPerDay;
+            regs.setAl(days ? 0 : Invalid);
+            break;
+        }
+        case GetDate + 2: {
+            const TimeOfDay time = TimeOf(ticksNow());
+            regs.cx = static_cast<uint16_t>(time.hour << 8 | time.minute);
+            regs.dx = static_cast<uint16_t>(time.second << 8 | time.hundredths);
+            break;
+        }
+        default: {
+            const auto ticks = TicksOf({regs.ch(), regs.cl(), regs.dh(), regs.dl()});
+            if (ticks) tickOffset_ += int64_t{*ticks} - ticksNow();
+            regs.setAl(ticks ? 0 : Invalid);
+            break;
+        }
+    }
+    return answered(in, regs);
+}
+
+// Only AL = 00h, the device information of a handle: the five DOS opens.
+DosAnswer MinimalDos::deviceControl(pc::Registers& regs) {
+    const pc::Registers in = regs;
+    if (regs.al() != 0x00) {
+        return Failed(NotProvided, "int 21h function 44h subfunction " + Hex(regs.al(), 2) +
+                                       "h (AL) is not provided by the simulated PC (only 00h)");
+    }
+    if (regs.bx >= std::size(DeviceInformation)) return failed(in, regs, InvalidHandle);
+    regs.dx = DeviceInformation[regs.bx];
+    regs.ax = regs.dx;
+    return answered(in, regs);
+}
+
+// 48h allocates BX paragraphs (AX = the block's segment); 49h frees the
+// block at ES; 4Ah resizes it to BX. A failure sets the carry flag with
+// DOS's error in AX, and BX = the largest block that could be had.
+DosAnswer MinimalDos::memory(pc::Registers& regs, DosSegments& segments) {
+    const pc::Registers in = regs;
+    MemoryAnswer answer;
+    switch (regs.ah()) {
+        case Allocate: answer = blocks_.allocate(regs.bx, PcMemory::ProgramSegment); break;
+        case Allocate + 1: answer = blocks_.release(segments.es); break;
+        default: answer = blocks_.resize(segments.es, regs.bx); break;
+    }
+    if (answer.error == MemoryError::NotEnoughMemory) regs.bx = answer.value;
+    if (answer.error != MemoryError::None) return failed(in, regs, static_cast<uint16_t>(answer.error));
+    if (regs.ah() == Allocate) regs.ax = answer.value;
+    return answered(in, regs);
 }
 
 }  // namespace dos

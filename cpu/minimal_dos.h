@@ -1,13 +1,17 @@
-// As much DOS as a .COM of the machine services needs, in front of the
-// simulated PC: character and string output, writes to standard output
-// and standard error, and the ends of a program (int 20h, int 21h function
-// 4Ch). Function 02h is the simulated PC's own; every other int 21h
-// function goes there too, and is not provided.
+// As much DOS as small programs and C run-time start-up code ask for, in
+// front of the simulated PC: character and string output, writes to
+// standard output and standard error, the ends of a program (int 20h,
+// int 21h functions 00h and 4Ch), the drive, the version, the vectors, the
+// date and time, the state of the standard handles and the memory blocks.
+// Function 02h is the simulated PC's own; every other int 21h function goes
+// there too, and is not provided: files and disks are not here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "cpu/dos_calendar.h"
+#include "cpu/memory_blocks.h"
 #include "cpu/pc_memory.h"
 #include "platform/sim/simulated_pc.h"
 
@@ -26,19 +30,49 @@ struct DosAnswer {
     std::string problem;
 };
 
+// The segment registers a DOS function reads (DS, ES) and may set (ES).
+struct DosSegments {
+    uint16_t ds = 0;
+    uint16_t es = 0;
+};
+
+// Where the run's DOS clock starts; by default DOS's own first day.
+struct DosClockStart {
+    Date date{1980, 1, 1};
+    TimeOfDay time{0, 0, 0, 0};
+};
+
 class MinimalDos {
 public:
-    MinimalDos(sim::SimulatedPc& pc, const PcMemory& memory) : pc_(pc), memory_(memory) {}
+    MinimalDos(sim::SimulatedPc& pc, PcMemory& memory, DosClockStart start = {});
 
-    DosAnswer terminate();                                 // int 20h
-    DosAnswer call(pc::Registers& regs, uint16_t dataSegment);  // int 21h
+    DosAnswer terminate();                                  // int 20h
+    DosAnswer call(pc::Registers& regs, DosSegments& segments);  // int 21h
 
 private:
     DosAnswer stringOutput(pc::Registers& regs, uint16_t dataSegment);
     DosAnswer write(pc::Registers& regs, uint16_t dataSegment);
+    DosAnswer drive(pc::Registers& regs);
+    DosAnswer version(pc::Registers& regs);
+    DosAnswer breakState(pc::Registers& regs);
+    DosAnswer vector(pc::Registers& regs, DosSegments& segments);
+    DosAnswer calendar(pc::Registers& regs);
+    DosAnswer deviceControl(pc::Registers& regs);
+    DosAnswer memory(pc::Registers& regs, DosSegments& segments);
+    DosAnswer answered(const pc::Registers& in, const pc::Registers& out, bool carry = false);
+    DosAnswer failed(const pc::Registers& in, pc::Registers& regs, uint16_t error);
+
+    // Ticks since midnight and days since 1980 as the DOS clock has them now.
+    uint32_t ticksNow() const;
+    uint16_t daysNow() const;
 
     sim::SimulatedPc& pc_;
-    const PcMemory& memory_;
+    PcMemory& memory_;
+    MemoryBlocks blocks_;
+    // The DOS clock is the virtual clock's ticks counted from a start that
+    // the program may move by setting the date or the time.
+    int64_t tickOffset_;
+    bool breakChecking_ = false;
 };
 
 }  // namespace dos

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cpu/com_image.h"
+#include "cpu/program_image.h"
 #include "platform/sim/video_adapter.h"
 
 namespace dos {
@@ -27,13 +28,28 @@ public:
     // the offset (Unicorn 2.0.1 reads IP that way in some hooks).
     static constexpr uint16_t ProgramSegment = 0x1000;
 
+    // DOS's memory blocks: the environment's, then the program's, whose
+    // control block lies just below the program segment prefix.
+    static constexpr uint16_t EnvironmentParagraphs = 0x10;
+    static constexpr uint16_t FirstControlBlock = ProgramSegment - 2 - EnvironmentParagraphs;
+    static constexpr uint16_t EnvironmentSegment = FirstControlBlock + 1;
+    static constexpr uint16_t MemoryTop = ConventionalBytes >> 4;
+
+    // The registers a program starts with, as DOS leaves them.
+    struct Start {
+        uint16_t cs, ip, ss, sp;
+        uint16_t ax;  // whether the drives of the two file control blocks exist
+    };
+
     explicit PcMemory(sim::VideoAdapter& video);
 
     // Maps both regions into the processor, the colour adapter's twice.
     void mapInto(UnicornCpu& cpu);
-    // The program segment prefix and the image at offset 100h, as DOS
-    // loads a .COM.
-    void load(const ComImage& image);
+    // The program segment prefix, the environment and the memory blocks,
+    // and the program: a .COM at offset 100h of the prefix's segment, an
+    // .EXE's image a paragraph past the prefix (or at the top of memory, if
+    // it asks to be loaded high) with its relocations added.
+    Start load(const ProgramImage& program);
 
     // A byte at a segment and offset (offsets wrap within the segment, as
     // real mode addresses them); nullopt outside the PC's memory.
@@ -65,6 +81,10 @@ public:
     std::span<uint8_t> conventional() { return conventional_; }
 
 private:
+    void writePrefix(uint16_t memoryTop);
+    void writeEnvironment(const std::string& dosPath);
+    Start loadCom(const ComImage& com);
+    Start loadExe(const ExeImage& exe);
     bool holdsOutsideConventional(uint32_t address, std::span<const uint8_t> bytes) const;
 
     sim::VideoAdapter& video_;

@@ -1,4 +1,4 @@
-// Runs a .COM on the simulated PC: a real 386 in real mode (Unicorn) in
+// Runs a DOS program on the simulated PC: a real 386 in real mode (Unicorn) in
 // front of the same machine the host build's calls reach. Its interrupts go
 // to the minimal DOS and the simulated PC's firmware, its in and out
 // instructions to the simulated PC's ports.
@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "cpu/com_image.h"
+#include "cpu/minimal_dos.h"
+#include "cpu/program_image.h"
 #include "cpu/run_end.h"
 #include "platform/sim/simulated_pc.h"
 
@@ -24,10 +26,13 @@ struct RunLimits {
 struct RunSettings {
     RunLimits limits;
     bool strictFirmware = false;
+    DosClockStart clock;  // where DOS's date and time begin
 };
 
 // Runs until the program ends or must be ended. A stop requested meanwhile
 // (sim::RequestStop) throws sim::RunStopped, as the host build's run does.
+RunEnd RunProgram(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings = {});
+// A .COM with an empty command tail.
 RunEnd RunComProgram(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings = {});
 
 }  // namespace dos

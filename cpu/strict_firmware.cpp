@@ -27,11 +27,28 @@ CallOutputs VideoOutputs(uint8_t function) {
     }
 }
 
+constexpr uint8_t Ax = P::Al | P::Ah, Bx = P::Bl | P::Bh, Cx = P::Cl | P::Ch, Dx = P::Dl | P::Dh;
+
 CallOutputs DosOutputs(uint8_t function) {
     switch (function) {
         case pc::DosCharacterOutput:
-        case DosStringOutput: return {P::Al};
-        case DosWrite: return {P::Al | P::Ah, true};
+        case DosStringOutput:
+        case 0x0E:  // select disk: the number of drive letters
+        case 0x19:  // current disk
+        case 0x2B:  // set date: AL = 0 or FFh
+        case 0x2D: return {P::Al};  // set time
+        case 0x2A: return {P::Al | Cx | Dx};  // date, day of the week
+        case 0x2C: return {Cx | Dx};  // time
+        case 0x30: return {Ax | Bx | Cx};  // version, maker, serial number
+        case 0x33: return {P::Al | Bx | Dx};  // Ctrl-Break, boot drive, true version
+        case 0x35: return {Bx, false, true};  // the vector in ES:BX
+        case DosWrite: return {Ax, true};
+        case 0x44: return {Ax | Dx, true};  // device information, or the error
+        case 0x48:
+        case 0x49:
+        case 0x4A: return {Ax | Bx, true};  // the block, or the error and the largest block
+        case 0x4D: return {Ax};  // a child's return code
+        case 0x62: return {Bx};  // the program segment prefix
         default: return {};
     }
 }
@@ -79,7 +96,8 @@ void StrictFirmware::scramble(UnicornCpu& cpu, CallOutputs outputs) {
     for (uc_x86_reg reg : {UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP}) cpu.write(reg, next());
     // Any segment but the one ES held, so that a program relying on it fails.
     const uint32_t es = cpu.read(UC_X86_REG_ES);
-    cpu.write(UC_X86_REG_ES, (es + 1 + next() % 0xFFFFu) & 0xFFFFu);
+    const uint32_t noise = next();
+    if (!outputs.es) cpu.write(UC_X86_REG_ES, (es + 1 + noise % 0xFFFFu) & 0xFFFFu);
     const uint32_t changed = ScrambledFlags | (outputs.carry ? 0 : CarryFlag);
     const uint32_t flags = cpu.read(UC_X86_REG_EFLAGS);
     cpu.write(UC_X86_REG_EFLAGS, (flags & ~changed) | (next() & changed) | DirectionFlag);

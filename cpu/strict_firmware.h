@@ -15,6 +15,7 @@ struct CallOutputs {
     enum Part : uint8_t { Al = 1, Ah = 2, Bl = 4, Bh = 8, Cl = 16, Ch = 32, Dl = 64, Dh = 128 };
     uint8_t parts = 0;
     bool carry = false;
+    bool es = false;  // ES:BX is a result
 };
 
 CallOutputs OutputsOf(uint8_t interrupt, uint8_t function);
@@ -23,7 +24,8 @@ class StrictFirmware {
 public:
     // Changes everything but outputs: the other 8-bit parts of AX to DX,
     // the upper halves of EAX to EDX and ESI, EDI, EBP whole, ES (always to
-    // another segment) and the status flags, and sets the direction flag.
+    // another segment, unless it is an output) and the status flags, and
+    // sets the direction flag.
     // SS:SP, CS:IP and DS stay, as the return from any interrupt needs them.
     void scramble(UnicornCpu& cpu, CallOutputs outputs);
 

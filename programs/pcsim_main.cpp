@@ -21,14 +21,22 @@ namespace {
 
 // A program the simulated PC cannot run to its end stops with one line
 // naming what happened and where; its outputs are not written.
-std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ComImage>& program,
+std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ProgramImage>& program,
                                sim::SimulatedPc& pc) {
     sim::CurrentPc installed(pc);
     if (!program) {
         RunDemonstration();
         return std::nullopt;
     }
-    return dos::RunComProgram(pc, *program, options.program);
+    return dos::RunProgram(pc, *program, options.program);
+}
+
+// Why a stop that pcsim was asked for ended the run.
+std::string StopReason(int status, bool windowClosed) {
+    if (windowClosed) return "the window was closed";
+    const int signal = status - host::SignalStatusBase;
+    const char* name = sigabbrev_np(signal);
+    return "signal " + std::to_string(signal) + (name ? " (SIG" + std::string(name) + ")" : "");
 }
 
 // What the window's title says runs.
@@ -55,15 +63,16 @@ int main(int argc, char** argv) {
         return host::CloseStandardOutput("pcsim") ? 0 : pcsim::WriteFailed;
     }
 
-    std::optional<dos::ComImage> program;
+    std::optional<dos::ProgramImage> program;
     if (options.programPath) {
-        auto loaded = dos::LoadComFile(*options.programPath);
+        auto loaded = dos::LoadProgramFile(*options.programPath);
         if (const auto* error = std::get_if<dos::LoadError>(&loaded)) {
             if (auto stopped = sim::StopRequested()) return *stopped;  // a signal while a FIFO's writer was awaited
             std::cerr << "pcsim: " << error->message << '\n';
             return dos::CannotLoad;
         }
-        program = std::move(std::get<dos::ComImage>(loaded));
+        program = std::move(std::get<dos::ProgramImage>(loaded));
+        program->tail = std::get<dos::CommandTail>(dos::MakeCommandTail(options.programArguments));
     }
 
     pcsim::Outputs outputs;
@@ -97,26 +106,33 @@ int main(int argc, char** argv) {
     }
     outputs.start(pc);
     std::optional<dos::RunEnd> programEnd;
+    std::optional<int> stopStatus;  // a signal, or the window closed
     try {
         programEnd = Run(options, program, pc);
     } catch (const sim::RunStopped& stop) {
-        return stop.status;  // every output is dropped unfinished
+        stopStatus = stop.status;
     } catch (const sim::ClockLimitReached& limit) {  // the demonstration; a program's run ends itself
         programEnd = dos::RunEnd{dos::ClockLimit, limit.what(), true};
     }
+    // Every output is written up to where the run stopped, whatever
+    // stopped it, with the reason as the trace's last line.
+    std::string stopped;
     if (programEnd && !programEnd->problem.empty()) {
         const std::string what = options.programPath ? *options.programPath + " " : "";
         std::cerr << "pcsim: " << what << programEnd->problem << '\n';
-        if (!programEnd->outputsKept) return programEnd->status;  // so is every output of a program that went wrong
+        stopped = "status " + std::to_string(programEnd->status) + ", " + programEnd->problem;
     }
-    if (std::string reason; window && !window->showEndOfRun(reason)) {
+    const bool windowClosed = window && window->closedDuringRun();
+    if (windowClosed) std::cerr << "pcsim: the window was closed: the run stopped\n";
+    if (stopStatus) stopped = "status " + std::to_string(*stopStatus) + ", " + StopReason(*stopStatus, windowClosed);
+    if (std::string reason; window && !stopStatus && !window->showEndOfRun(reason)) {
         std::cerr << "pcsim: no window (" << reason << ")\n";
         window.reset();
     }
     if (live) live->finish(pc.clock().now());
 
-    const bool written = outputs.finish(pc, options.screenScale);
-    if (auto stopped = sim::StopRequested()) return *stopped;
+    const bool written = outputs.finish(pc, options.screenScale, stopped);
+    if (auto stop = sim::StopRequested()) return *stop;
     const bool reported = host::CloseStandardOutput("pcsim", console.firstError());
     if (window) {
         if (const auto stopped = window->waitUntilDismissed("pcsim")) return *stopped;

@@ -112,6 +112,18 @@ bool SetInstructionTime(Options& options, const std::string& value) {
     return true;
 }
 
+bool SetDate(Options& options, const std::string& value) {
+    const auto date = dos::ParseDate(value.c_str());
+    if (date) options.program.clock.date = *date;
+    return date.has_value();
+}
+
+bool SetTime(Options& options, const std::string& value) {
+    const auto time = dos::ParseTime(value.c_str());
+    if (time) options.program.clock.time = *time;
+    return time.has_value();
+}
+
 const Rule Rules[] = {
     {{"display", true}, SetDisplay, "--display needs color or mono"},
     {{"memory", true}, SetMemory, "--memory needs a size in KB from 0 to 65535"},
@@ -140,6 +152,8 @@ const Rule Rules[] = {
     {{"instruction-limit", true}, SetInstructionLimit, "--instruction-limit needs a whole number from 1 to 10^15",
      true},
     {{"time-limit", true}, SetTimeLimit, "--time-limit needs seconds from 0.001 to 86400", true},
+    {{"date", true}, SetDate, "--date needs a date from 1980-01-01 to 2099-12-31, as YYYY-MM-DD", true},
+    {{"time", true}, SetTime, "--time needs a time of day as HH:MM:SS or HH:MM:SS.CC", true},
     {{"instruction-time", true}, SetInstructionTime, "--instruction-time needs nanoseconds from 1 to 10^9"},
     {{"no-instruction-time"},
      [](Options& options, const std::string&) {
@@ -167,10 +181,11 @@ const Rule& RuleFor(std::string_view name) {
 }
 
 std::optional<OptionError> TakeProgram(Options& options, const std::string& path) {
-    if (path.empty()) return OptionError{"pcsim: the name of PROGRAM.COM is empty"};
     if (options.programPath) {
-        return OptionError{"pcsim: one program at a time ('" + *options.programPath + "' and '" + path + "')"};
+        options.programArguments.push_back(path);
+        return std::nullopt;
     }
+    if (path.empty()) return OptionError{"pcsim: the name of PROGRAM.COM is empty"};
     options.programPath = path;
     return std::nullopt;
 }
@@ -178,8 +193,9 @@ std::optional<OptionError> TakeProgram(Options& options, const std::string& path
 }  // namespace
 
 const char* UsageText() {
-    return "Usage: pcsim [OPTION]... [PROGRAM.COM]\n"
-           "Run the PC demonstration, or the DOS program PROGRAM.COM, on a simulated PC.\n"
+    return "Usage: pcsim [OPTION]... [PROGRAM.COM [ARGUMENT]...]\n"
+           "Run the PC demonstration, or the DOS program PROGRAM.COM (or an .EXE) with its\n"
+           "command tail ARGUMENT..., on a simulated PC.\n"
            "Standard output carries the report (what the program writes) alone; messages\n"
            "go to standard error.\n"
            "\n"
@@ -210,6 +226,10 @@ const char* UsageText() {
            "                           (default 1000000000)\n"
            "  --time-limit=SECONDS     with PROGRAM.COM: end it after this much real time,\n"
            "                           its own waits not counted (default 10)\n"
+           "  --date=YYYY-MM-DD        with PROGRAM.COM: the date DOS gives at the start\n"
+           "                           (default 1980-01-01)\n"
+           "  --time=HH:MM:SS[.CC]     with PROGRAM.COM: the time of day DOS gives at the\n"
+           "                           start (default 00:00:00.00)\n"
            "  --instruction-time=NS    each instruction, and each pass of the count-down\n"
            "                           loop, takes NS nanoseconds (default 3562: 17 clocks\n"
            "                           of a 4.77 MHz 8088)\n"
@@ -219,18 +239,24 @@ const char* UsageText() {
            "      --version            show the version and exit\n"
            "\n"
            "A value may also follow its option as a word of its own (--memory 512). \"--\"\n"
-           "ends the options, so that PROGRAM.COM after it may begin with \"-\".\n"
+           "ends the options, so that PROGRAM.COM and its arguments after it may begin\n"
+           "with \"-\" (pcsim --fast -- TAIL.COM -x /y).\n"
            "\n"
            "Exit status:\n"
            "  0        the run ended and every output was written\n"
            "  1        an output could not be written, or standard output lost bytes\n"
            "  2        a bad command line; nothing runs\n"
            "  0-255    with PROGRAM.COM: the status the program ended with\n"
-           "  100      PROGRAM.COM is missing, unreadable, empty or too large\n"
-           "  101-107  PROGRAM.COM could not run to its end: 101 a service not provided,\n"
+           "  100      PROGRAM.COM is missing, unreadable, empty or too large, or an .EXE\n"
+           "           whose header cannot be loaded\n"
+           "  101-109  PROGRAM.COM could not run to its end: 101 a service not provided,\n"
            "           102 an invalid instruction, 103 divide overflow, 104 outside the\n"
-           "           PC's memory, 105 hlt, 106 --instruction-limit, 107 --time-limit\n"
-           "  128+N    signal N ended the run (130 also when the window was closed)\n";
+           "           PC's memory, 105 hlt, 106 --instruction-limit, 107 --time-limit,\n"
+           "           108 the simulated clock's limit, 109 another processor exception\n"
+           "  128+N    signal N ended the run (130 also when the window was closed)\n"
+           "A program's own status (int 21h function 4Ch) is passed on as it is: a\n"
+           "program that ends itself with 100 to 109 is told from pcsim's stop by the\n"
+           "line pcsim writes on standard error.\n";
 }
 
 std::string VersionText() {
@@ -257,6 +283,9 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             return OptionError{std::string("pcsim: ") + rule.refusal};
         }
         if (rule.needsProgram) programOption = "--" + std::string(rule.name.name);
+    }
+    if (const auto tail = dos::MakeCommandTail(options.programArguments); std::holds_alternative<std::string>(tail)) {
+        return OptionError{"pcsim: " + std::get<std::string>(tail)};
     }
     // Asking for the help or the version is never refused for want of a program.
     if (programOption && !options.programPath && !options.help && !options.version) {

@@ -25,6 +25,8 @@ struct Options {
     // A .COM to run on the simulated PC instead of the built-in
     // demonstration, with its limits and the strict firmware.
     std::optional<std::string> programPath;
+    // The words after it: the program's command tail.
+    std::vector<std::string> programArguments;
     dos::RunSettings program;
 };
 

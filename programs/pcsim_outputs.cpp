@@ -82,17 +82,20 @@ void Outputs::start(sim::SimulatedPc& pc) {
 }
 
 bool Outputs::commit(Output& output, const std::string& writeError) {
-    if (sim::StopRequested()) return false;  // interrupted: the file stays absent
     const std::string reason = writeError.empty() ? output.file->commit() : writeError;
     if (reason.empty()) return true;
+    // A stop asked for (a signal, the window closed) ends the waits of a
+    // FIFO or device: such an output is given up without a word.
+    if (sim::StopRequested()) return false;
     Complain("writing " + std::string(output.what) + " " + Quoted(*output.given) + " failed: " + reason);
     return false;
 }
 
-bool Outputs::finish(sim::SimulatedPc& pc, int screenScale) {
+bool Outputs::finish(sim::SimulatedPc& pc, int screenScale, const std::string& stopped) {
     bool written = true;
     if (trace_.file) {
         pc.stopTrace();
+        if (!stopped.empty()) *traceStream_ << "stopped: " << stopped << '\n' << std::flush;
         written = commit(trace_, traceStream_->error()) && written;
     }
     if (screen_.file) {

@@ -32,9 +32,10 @@ public:
     // the sound. The outputs must outlive the machine.
     void start(sim::SimulatedPc& pc);
 
-    // Writes and commits every file after the run; false when one failed
-    // (each failure one message on standard error).
-    bool finish(sim::SimulatedPc& pc, int screenScale);
+    // Writes and commits every file after the run, however it ended; false
+    // when one failed (each failure one message on standard error). A run
+    // that stopped before its end gives the trace a last line saying why.
+    bool finish(sim::SimulatedPc& pc, int screenScale, const std::string& stopped = "");
 
 private:
     struct Output {

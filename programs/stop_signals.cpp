@@ -8,7 +8,6 @@ namespace host {
 
 namespace {
 
-constexpr int SignalStatusBase = 128;
 
 void AskToStop(int signal) { sim::RequestStop(SignalStatusBase + signal); }
 

@@ -3,9 +3,11 @@
 // happened and where, a status of its own and no output file left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "cpu/run_end.h"
 #include "pcsim_process.h"
 
 namespace {
@@ -97,7 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A nop, then pairs of zero bytes up to the one at FFFFh, which takes
         // its second byte from offset 0 (add ch, cl); the PSP's bytes from
         // offset 1 run on to its int 21h at offset 50h, function 00h.
-        ProgramEnd{"OneByteRunsAcrossTheSegmentsEndToTheEnd", "\x90"s, "", 0, "", "", ""},
         // nops, in al, 61h; and al, 10h; exit with AL: the in sees the time
         // of the instructions up to it (4 of 3.5619 us, before the refresh
         // bit's first change at 15.0855 us; 5, after it), not of its block.
@@ -132,7 +133,9 @@ void PrintTo(const BadProgram& bad, std::ostream* out) { *out << bad.name; }
 
 class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
 
-TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
+// Every output asked for is written up to the stop, the trace ending with
+// why; a program that could not be loaded runs nothing and leaves nothing.
+TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndKeepTheirOutputs) {
     const BadProgram& bad = GetParam();
     ScratchFolder scratch;
     const std::string program = scratch / "P.COM";
@@ -149,7 +152,16 @@ TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndNoOutputFile) {
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
         if (entry.path() != program) left.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(left, std::vector<std::string>{});
+    std::sort(left.begin(), left.end());
+    if (bad.status == dos::CannotLoad) {
+        EXPECT_EQ(left, std::vector<std::string>{});
+        return;
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{"s.png", "t.txt", "w.wav"}));
+    const std::string trace = ReadBytes(scratch / "t.txt");
+    const std::string problem = message.substr(program.size() + 1);
+    EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1),
+              "stopped: status " + std::to_string(bad.status) + ", " + problem + "\n");
 }
 
 const std::string LoadedAt = "{} at 1000:";
@@ -162,10 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"Empty", BadProgram::File, "", "", 100, "'{}' is empty: there is no program to run"},
         BadProgram{"TooLarge", BadProgram::File, std::string(65281, '\x90'), "", 100,
                    "'{}' is larger than a .COM can be (65280 bytes at most)"},
+        // nop to FFFFh, then on through the program segment prefix as DOS
+        // fills it, to the job file table's closed handles.
+        BadProgram{"OneByteRunsAcrossTheSegmentsEndIntoThePrefix", BadProgram::File, "\x90"s, "", 102,
+                   LoadedAt + "001E: invalid opcode (exception 6), bytes FF FF FF FF"},
         BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x16"s, "", 101,
                    LoadedAt + "0100: int 16h function 00h (AH) is not provided by the simulated PC"},
-        BadProgram{"DosFunctionNotProvided", BadProgram::File, "\xB4\x30\xCD\x21"s, "", 101,
-                   LoadedAt + "0102: int 21h function 30h (AH) is not provided by the simulated PC"},
+        BadProgram{"DosFunctionNotProvided", BadProgram::File, "\xB4\x3D\xCD\x21"s, "", 101,
+                   LoadedAt + "0102: int 21h function 3Dh (AH) is not provided by the simulated PC"},
         BadProgram{"WriteToAFile", BadProgram::File, "\xBB\x05\x00\xB4\x40\xCD\x21"s, "", 101,
                    LoadedAt + "0105: int 21h function 40h to handle 5 is not provided (only 1, standard output, "
                               "and 2, standard error)"},
@@ -212,6 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xEB\xFE"s,
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
                    LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
+
+// In real time, a runaway's pace at the instructions' modelled time is its
+// own running: the time limit ends it as it names (before, that pace
+// counted as the program's waiting, and the run went on for an hour).
+TEST(RealTimeRuns, EndARunawayAtTheirTimeLimit) {
+    ScratchFolder scratch;
+    const std::string program = scratch / "P.COM";
+    WriteBytes(program, "\xEB\xFE"s);  // jmp $
+    const PcsimRun run = RunPcsimWords(scratch, "--no-window --no-sound --time-limit 0.2 " + program);
+    EXPECT_EQ(run.status, dos::TimeLimit) << run.err;
+    EXPECT_EQ(run.err, "pcsim: " + program + " at 1000:0100: still running after 200 ms of real time (--time-limit)\n");
+}
 
 // The clock's limit ends a run that waits on and on, about 2.1 million of
 // the firmware's longest waits in: an end of the simulated PC, not a fault
@@ -273,10 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
         // pointer at DS:0000 the mov left behind.
         BadProgram{"FarJumpThroughARegisterAfterAMemoryOperand", BadProgram::File, "\x8B\x06\x00\x00\xFF\xE8"s,
                    "", 102, LoadedAt + "0104: invalid opcode (exception 6), bytes FF E8 00 00"},
-        // mov byte [FFFFh], B4h; jmp FFFFh: mov ah, imm8 there takes its
-        // byte from offset 0 (CDh, of the PSP's int 20h), and the PSP's
-        // bytes from offset 1 run on to its int 21h at offset 50h.
-        BadProgram{"InstructionAcrossTheSegmentsEnd", BadProgram::File, "\xC6\x06\xFF\xFF\xB4\xE9\xF7\xFE"s, "", 101,
+        // mov word [1], 4DEBh; mov byte [FFFFh], B4h; jmp FFFFh: mov ah,
+        // imm8 there takes its byte from offset 0 (CDh, of the PSP's int
+        // 20h), and the jmp short put at offset 1 goes on to the PSP's
+        // int 21h at offset 50h.
+        BadProgram{"InstructionAcrossTheSegmentsEnd", BadProgram::File,
+                   "\xC7\x06\x01\x00\xEB\x4D\xC6\x06\xFF\xFF\xB4\xE9\xF1\xFE"s, "", 101,
                    LoadedAt + "0050: int 21h function CDh (AH) is not provided by the simulated PC"},
         BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D"s, "", 101,
                    LoadedAt + "0100: int 0Dh function 00h (AH) is not provided by the simulated PC"},

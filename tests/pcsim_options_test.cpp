@@ -111,6 +111,19 @@ TEST(PcsimOptions, DoubleDashEndsTheOptions) {
     EXPECT_EQ(Parsed({"-"}).programPath, "-");
 }
 
+// The words after the program are its command tail; options among them are
+// still pcsim's, and after "--" every word is the program's.
+TEST(PcsimOptions, TheWordsAfterTheProgramAreItsArguments) {
+    const Options tail = Parsed({"TAIL.COM", "hello", "--fast", "world"});
+    EXPECT_EQ(tail.programPath, "TAIL.COM");
+    EXPECT_EQ(tail.programArguments, (std::vector<std::string>{"hello", "world"}));
+    EXPECT_EQ(tail.machine.pacing, sim::Pacing::None);
+    EXPECT_EQ(Parsed({"--", "TAIL.COM", "-x", "/y"}).programArguments, (std::vector<std::string>{"-x", "/y"}));
+    const Options dated = Parsed({"--date", "2027-01-01", "--time=12:34:56.78", "T.COM"});
+    EXPECT_EQ(dated.program.clock.date, (dos::Date{2027, 1, 1}));
+    EXPECT_EQ(dated.program.clock.time, (dos::TimeOfDay{12, 34, 56, 78}));
+}
+
 TEST(PcsimOptions, HelpAndVersionAreAskedForByAnyOfTheirSpellings) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-h"}, {"--help"}, {"--he"},
                                                       {"--strict-firmware", "--help"}}) {
@@ -124,8 +137,8 @@ TEST(PcsimOptions, HelpAndVersionAreAskedForByAnyOfTheirSpellings) {
 TEST(PcsimOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
     testing_support::ScratchFolder folder;
     const std::string version = "pcsim (pcdemo) " PCDEMO_VERSION "\n";
-    for (const auto& [option, start] : {std::pair{"--help", "Usage: pcsim [OPTION]... [PROGRAM.COM]\n"},
-                                        {"-h", "Usage: pcsim [OPTION]... [PROGRAM.COM]\n"},
+    for (const auto& [option, start] : {std::pair{"--help", "Usage: pcsim [OPTION]... [PROGRAM.COM [ARGUMENT]...]\n"},
+                                        {"-h", "Usage: pcsim [OPTION]... [PROGRAM.COM [ARGUMENT]...]\n"},
                                         {"--version", version.c_str()}}) {
         const auto run = testing_support::RunPcsim({option}, folder);
         EXPECT_EQ(run.status, 0) << option;
@@ -190,8 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--time-limit", "0", "X.COM"}, TimeLimitError},
         BadCommandLine{{"--time-limit", "-1", "X.COM"}, TimeLimitError},
         BadCommandLine{{"--time-limit", "86401", "X.COM"}, TimeLimitError},
-        BadCommandLine{{"A.COM", "B.COM"}, "pcsim: one program at a time ('A.COM' and 'B.COM')"},
-        BadCommandLine{{"--", "A.COM", "-B.COM"}, "pcsim: one program at a time ('A.COM' and '-B.COM')"},
+        BadCommandLine{{"A.COM", std::string(125, 'x'), "y"},
+                       "pcsim: the program's command tail is 128 characters; DOS passes 126 at most"},
+        BadCommandLine{{"--date", "1979-12-31", "A.COM"},
+                       "pcsim: --date needs a date from 1980-01-01 to 2099-12-31, as YYYY-MM-DD"},
+        BadCommandLine{{"--date", "2027-02-29", "A.COM"},
+                       "pcsim: --date needs a date from 1980-01-01 to 2099-12-31, as YYYY-MM-DD"},
+        BadCommandLine{{"--time", "24:00:00", "A.COM"},
+                       "pcsim: --time needs a time of day as HH:MM:SS or HH:MM:SS.CC"},
+        BadCommandLine{{"--date", "2027-01-01"}, "pcsim: --date needs a PROGRAM.COM"},
         BadCommandLine{{""}, "pcsim: the name of PROGRAM.COM is empty"},
         BadCommandLine{{"--memory="}, MemoryError},
         BadCommandLine{{"--memory=0x10000"}, MemoryError},

@@ -332,8 +332,8 @@ TEST_F(PcsimOutputsTest, ClosedStandardOutputAndErrorSpoilNoFile) {
 class PcsimSignals : public ::testing::TestWithParam<int> {};
 
 // Real time with every output: the signal comes as the report begins,
-// seconds before the run would end.
-TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
+// seconds before the run would end; every output is written up to there.
+TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndKeepTheOutputs) {
     ScratchFolder folder;
     const ProgramRun run =
         RunPcsim({"--no-sound", "--no-window", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav"}, folder,
@@ -342,7 +342,11 @@ TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
     EXPECT_EQ(run.status, 128 + GetParam());
     EXPECT_TRUE(StartsWith(run.out, ReportStart));
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(folder.names().empty()) << folder.names().front();
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"m.wav", "s.png", "t.txt"}));
+    const std::string trace = FileBytes(folder / "t.txt");
+    EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1),
+              "stopped: status " + std::to_string(128 + GetParam()) + ", signal " + std::to_string(GetParam()) +
+                  " (SIG" + sigabbrev_np(GetParam()) + ")\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PcsimSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -355,7 +359,7 @@ struct Waiting {
     // during the run (or -1).
     int (*prepare)(const ScratchFolder&);
     std::vector<std::string> arguments;
-    std::string made;       // the one name the folder holds before and after
+    std::vector<std::string> made;  // what the folder holds after
     bool reported = false;  // whether the run's report comes before the wait
 };
 
@@ -374,26 +378,27 @@ const Waiting LongWait{"AWaitOf71Minutes",
                        },
                        {"--no-sound", "--no-window", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav",
                         "WAIT.COM"},
-                       "WAIT.COM"};
+                       {"WAIT.COM", "m.wav", "s.png", "t.txt"}};
 const Waiting ProgramFifo{"TheWriterOfAProgramFifo",
                           [](const ScratchFolder& folder) { return MakeFifo(folder / "P.COM"); },
-                          {"--fast", "--trace", "t.txt", "P.COM"}, "P.COM"};
+                          {"--fast", "--trace", "t.txt", "P.COM"}, {"P.COM"}};
 const Waiting OutputFifo{"TheReaderOfAnOutputFifo",
                          [](const ScratchFolder& folder) { return MakeFifo(folder / "f.wav"); },
-                         {"--fast", "--trace", "t.txt", "--wav", "f.wav"}, "f.wav"};
+                         {"--fast", "--trace", "t.txt", "--wav", "f.wav"}, {"f.wav"}};
 // The sound is larger than the FIFO holds; it is the last output written.
 const Waiting UnreadFifo{"RoomInAnOutputFifoNobodyReads",
                          [](const ScratchFolder& folder) {
                              MakeFifo(folder / "f.wav");
                              return ::open((folder / "f.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
                          },
-                         {"--fast", "--wav", "f.wav"}, "f.wav", true};
+                         {"--fast", "--wav", "f.wav"}, {"f.wav"}, true};
 
 class PcsimSignalsInAWait : public ::testing::TestWithParam<std::tuple<Waiting, int>> {};
 
 // The signal comes well into the wait; the run ends at once all the same
-// (a run that ignored it would be killed a few seconds on, and fail).
-TEST_P(PcsimSignalsInAWait, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
+// (a run that ignored it would be killed a few seconds on, and fail), with
+// the outputs of a run that had begun, and no output a FIFO still awaited.
+TEST_P(PcsimSignalsInAWait, EndTheRunWith128PlusTheSignalAndKeepWhatRan) {
     const auto& [waiting, signal] = GetParam();
     ScratchFolder folder;
     const int held = waiting.prepare(folder);
@@ -404,7 +409,7 @@ TEST_P(PcsimSignalsInAWait, EndTheRunWith128PlusTheSignalAndLeaveNothing) {
     EXPECT_EQ(run.status, 128 + signal);
     EXPECT_EQ(StartsWith(run.out, ReportStart), waiting.reported);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(folder.names(), std::vector<std::string>{waiting.made});
+    EXPECT_EQ(folder.names(), waiting.made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PcsimSignalsInAWait,

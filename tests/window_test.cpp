@@ -183,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {0, 0, 1280, 800}}),
     [](const auto& info) { return info.param.name; });
 
-// Closing the window during the run ends it with 130 and leaves no file
-// half-written: the picture and the sound are absent, no temporary remains.
-TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndNoFiles) {
+// Closing the window during the run ends it with 130, says so, and writes
+// the picture and the sound up to that moment.
+TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndKeepsTheOutputs) {
     const std::string report = FastReport(scratch_, {});
     std::filesystem::create_directory(scratch_ / "outputs");
     auto pcsim = startPcsim({"--screen", scratch_ / "outputs/screen.png", "--wav",
@@ -195,10 +195,15 @@ TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndNoFiles) {
     ASSERT_TRUE(window);
     client_.close(*window);
     EXPECT_EQ(pcsim->wait(5s), 130);
-    EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "outputs"));
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_ / "outputs")) {
+        written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"melody.wav", "screen.png"}));
     // The report comes before the melody, whose first wait shows the window.
     EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
-    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "pcsim: the window was closed: the run stopped\n");
 }
 
 struct LossCase {

@@ -151,7 +151,10 @@ std::optional<int> LiveWindow::waitUntilDismissed(const std::string& program) {
 void LiveWindow::gone(void* self, const char* reason) {
     auto& window = *static_cast<LiveWindow*>(self);
     if (!reason) {
-        if (!window.runEnded_) sim::RequestStop(ClosedStatus);
+        if (!window.runEnded_) {
+            window.closedDuringRun_ = true;
+            sim::RequestStop(ClosedStatus);
+        }
         return;
     }
     {

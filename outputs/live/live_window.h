@@ -42,6 +42,8 @@ public:
     // no longer stops anything. False, with the reason, when the window
     // could not be made after all, or has gone with its display.
     bool showEndOfRun(std::string& reason);
+    // Whether the user closed the window while the run went on.
+    bool closedDuringRun() const { return closedDuringRun_; }
     // Says on standard error, in one line from program, how to end it, and
     // waits until the user closes the window or presses a key in it.
     // Returns the status of a stop requested meanwhile (a signal), if any.
@@ -64,6 +66,7 @@ private:
     int usableWidth_ = 0;
     int usableHeight_ = 0;
     std::atomic<bool> runEnded_{false};
+    std::atomic<bool> closedDuringRun_{false};
     std::optional<sim::VideoAdapter> taken_;  // the display as last taken, on the run's thread
 
     // The run's thread hands copies of the display to a thread that turns

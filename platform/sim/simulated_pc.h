@@ -73,6 +73,12 @@ public:
     enum class TextStream { Console, Error };
     void dosText(TextStream stream, const pc::Registers& in, const pc::Registers& out, std::string_view text);
 
+    // A service answered in front of the simulated PC (DOS's), traced as
+    // the PC's own are.
+    void traceInterrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out, Answer answer) {
+        if (trace_) trace_->interrupt(number, in, out, answer);
+    }
+
     const Config& config() const { return config_; }
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
