@@ -39,7 +39,8 @@ int FittingScale(int width, int height, int usableWidth, int usableHeight) {
 }
 
 bool SameDisplay(const sim::VideoAdapter& a, const sim::VideoAdapter& b) {
-    return a.mode() == b.mode() && a.activePage() == b.activePage() && a.memory() == b.memory();
+    return a.mode() == b.mode() && a.activePage() == b.activePage() && a.registers() == b.registers() &&
+           a.memory() == b.memory();
 }
 
 }  // namespace
