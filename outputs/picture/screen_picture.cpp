@@ -200,7 +200,11 @@ Picture CaptureScreen(const sim::VideoAdapter& video, BlinkPhase blink) {
 bool HasBlinking(const sim::VideoAdapter& video) {
     if (IsGraphics(video) || !(video.registers().modeControl & sim::ModeVideoEnabled)) return false;
     const TextLayout layout = LayoutOf(video);
-    if (CursorCell(video, layout)) return true;
+    if (CursorCell(video, layout)) {
+        for (int line = 0; line < CellSize; ++line) {
+            if (IsCursorLine(video.registers().crtc, line)) return true;
+        }
+    }
     if (!(video.registers().modeControl & sim::ModeBlink)) return false;
     for (int cell = 0; cell < layout.columns * TextRows; ++cell) {
         if (video.memory()[((layout.start + cell) * 2) % layout.memoryBytes + 1] & AttributeBlink) return true;

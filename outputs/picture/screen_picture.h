@@ -37,8 +37,8 @@ struct BlinkPhase {
 // with the cursor at its address in its scan lines.
 Picture CaptureScreen(const sim::VideoAdapter& video, BlinkPhase blink = {});
 
-// Whether the screen has anything that blinks: a text mode's cursor or a
-// blinking character.
+// Whether the screen has anything that blinks: a text mode's cursor with a
+// line in the picture's cells, or a blinking character.
 bool HasBlinking(const sim::VideoAdapter& video);
 
 // Each point becomes scale x scale pixels; 640-point-wide screens also get
