@@ -126,6 +126,7 @@ void LiveWindow::convertPictures() {
             lock.lock();
             converting_ = false;
             if (!failure_) failure_ = std::move(failure);  // the window may have gone meanwhile
+            if (failure_) keys_.windowGone();
         }
         wake_.notify_all();  // for showEndOfRun
     }

@@ -27,12 +27,11 @@ uint8_t StartMode(Adapter adapter, uint8_t initialMode) {
 
 VideoAdapter::VideoAdapter(Adapter adapter, uint8_t initialMode)
     : adapter_(adapter),
-      mode_(StartMode(adapter, initialMode)),
+      mode_(initialMode),
       columns_(columnsOfMode(initialMode)),
       shape_(adapter == Adapter::Colour ? ColourCursor : MonochromeCursor),
-      registers_(BiosDisplayRegisters(adapter, mode_)) {
-    clearScreen();
-    mode_ = initialMode;
+      registers_(BiosDisplayRegisters(adapter, StartMode(adapter, initialMode))) {
+    clearScreen(registers_.modeControl & ModeGraphics);
 }
 
 uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
@@ -56,7 +55,7 @@ bool VideoAdapter::setMode(uint8_t request) {
     cursors_.fill(CursorPosition{});
     shape_ = adapter_ == Adapter::Colour ? ColourCursor : MonochromeCursor;
     registers_ = BiosDisplayRegisters(adapter_, mode);
-    if (!keptMemory_) clearScreen();
+    if (!keptMemory_) clearScreen(isGraphicsMode());
     return true;
 }
 
@@ -74,8 +73,8 @@ int VideoAdapter::bitsPerPixel() const {
     return mode_ == 6 ? 1 : 2;
 }
 
-void VideoAdapter::clearScreen() {
-    if (isGraphicsMode()) {
+void VideoAdapter::clearScreen(bool graphics) {
+    if (graphics) {
         memory_.fill(0);
         return;
     }

@@ -91,7 +91,7 @@ public:
     static uint8_t columnsOfMode(uint8_t mode);
 
 private:
-    void clearScreen();
+    void clearScreen(bool graphics);
     std::optional<std::size_t> pixelOffset(uint16_t column, uint16_t row) const;
     int pixelShift(uint16_t column) const;
     std::size_t textOffset(uint8_t page, int row, int column, int byte) const;
