@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "demo/demo.h"
@@ -327,6 +328,33 @@ TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
         const Rgb expected = ExpectedDiagonal(i);
         for (int dy = 0; dy < 2; ++dy) {
             for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(picture.at(2 * i + dx, 2 * (199 - i) + dy), expected) << i;
+        }
+    }
+}
+
+// A program that writes the screen itself and moves the cursor through
+// the 6845's ports, with no firmware call: its picture shows 'A' in yellow
+// on blue in cell 0 and the cursor's lines 6 and 7 in cell 1.
+TEST(ScreenPng, ShowsWhatAProgramWroteIntoTextMemoryAndItsCursor) {
+    using namespace std::string_literals;
+    const std::string program =
+        "\xB8\x00\xB8"s                  // mov ax, 0B800h
+        "\x8E\xC0"s                      // mov es, ax
+        "\x26\xC7\x06\x00\x00\x41\x1E"s  // mov word [es:0], 1E41h
+        "\xBA\xD4\x03\xB0\x0F\xEE"s      // mov dx, 3D4h; mov al, 0Fh; out dx, al
+        "\x42\xB0\x01\xEE"s              // inc dx; mov al, 1; out dx, al
+        "\xCD\x20"s;                     // int 20h
+    ScratchFolder folder;
+    std::ofstream(folder / "P.COM", std::ios::binary) << program;
+    ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png", "--scale", "1", "P.COM"}, folder).status, 0);
+    const tools::Picture picture = tools::ReadPng(folder / "s.png");
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 400);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const Rgb expected = sim::Font8x8::isSet('A', x, y) ? Yellow : Blue;
+            EXPECT_EQ(picture.at(x, 2 * y), expected) << x << "," << y;
+            EXPECT_EQ(picture.at(8 + x, 2 * y), y >= 6 ? LightGray : Black) << x << "," << y;
         }
     }
 }
