@@ -16,6 +16,9 @@ namespace {
 constexpr uint32_t ColourAdapterAddress = 0xB8000;
 constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
 constexpr uint32_t ColourAdapterWindow = 0x8000;
+constexpr uint32_t UnansweredAddress = ColourAdapterAddress + ColourAdapterWindow;
+constexpr uint32_t UnansweredBytes = 0x8000;  // up to B800:FFFF
+constexpr uint8_t UnansweredByte = 0xFF;
 
 // The program segment prefix, as far as a .COM is concerned.
 constexpr uint16_t PspTerminate = 0x00;       // int 20h: a near return to offset 0 ends the program
@@ -63,7 +66,8 @@ PcMemory::PcMemory(sim::VideoAdapter& video)
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
       adapterWindow_(video.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
       pages_(MapZeroPages(ConventionalBytes)),
-      conventional_(pages_.get(), ConventionalBytes) {}
+      conventional_(pages_.get(), ConventionalBytes),
+      unanswered_(video.adapter() == sim::Adapter::Colour ? UnansweredBytes : 0, UnansweredByte) {}
 
 void PcMemory::Unmap::operator()(uint8_t* pages) const { munmap(pages, ConventionalBytes); }
 
@@ -72,6 +76,7 @@ void PcMemory::mapInto(UnicornCpu& cpu) {
     for (uint32_t copy = 0; copy < adapterWindow_; copy += adapterBytes_) {
         cpu.map(adapterAddress_ + copy, video_.memory().data(), adapterBytes_);
     }
+    if (!unanswered_.empty()) cpu.map(UnansweredAddress, unanswered_.data(), unanswered_.size());
 }
 
 PcMemory::Start PcMemory::load(const ProgramImage& program) {
@@ -149,6 +154,9 @@ std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
     if (address < conventional_.size()) return conventional_[address];
     if (address >= adapterAddress_ && address - adapterAddress_ < adapterWindow_) {
         return video_.memory()[(address - adapterAddress_) % adapterBytes_];
+    }
+    if (address >= UnansweredAddress && address - UnansweredAddress < unanswered_.size()) {
+        return unanswered_[address - UnansweredAddress];
     }
     return std::nullopt;
 }

@@ -1,9 +1,10 @@
 // The memory a program sees: 640 KiB of conventional memory and the display
 // adapter's own memory at its address (B800:0000 colour, B000:0000 mono).
 // The colour adapter's 16 KiB appear twice, as the adapter repeats them
-// through its 32 KiB window (B8000h to BFFFFh). Nothing else is there: the
-// rest of the address space is outside the PC's memory, and touching it
-// ends the run.
+// through its 32 KiB window (B8000h to BFFFFh). Past the window, what the
+// adapter's segment still reaches (B800:8000-FFFF, C0000h-C7FFFh) is a
+// place where nothing answers: it reads FFh. The rest of the address space
+// is outside the PC's memory, and touching it ends the run.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +99,10 @@ private:
     };
     std::unique_ptr<uint8_t[], Unmap> pages_;
     std::span<uint8_t> conventional_;
+    // C0000h-C7FFFh with the colour adapter. The processor writes it as
+    // memory: a byte written there reads back until the run ends, where a
+    // PC loses it (losing it needs the processor to map it as a device).
+    std::vector<uint8_t> unanswered_;
 };
 
 }  // namespace dos

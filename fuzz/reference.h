@@ -78,7 +78,8 @@ public:
 
     // The start mode is the one reported before the first mode set (mode 3
     // on a colour adapter, 7 on a monochrome one, when none is given). Video
-    // memory starts all 0: nothing has cleared it yet.
+    // memory starts as the BIOS leaves it: blanks in attribute 07h, or zeros
+    // when the adapter starts in a graphics mode.
     Display(sim::Adapter adapter, std::optional<uint8_t> startMode);
 
     // Interrupt 10h function 00h.

@@ -3,7 +3,9 @@
 // in the first 8 KB, odd rows in the second, 80 bytes a row, the leftmost
 // point in the highest bits of its byte. Mode 6: 640 x 200 points of 1 bit.
 // The firmware finds a point's byte by that arithmetic alone, in 16 bits and
-// for any column and row, and the adapter repeats its 16 KB beyond them.
+// for any column and row; the adapter repeats its 16 KB once, up to offset
+// 7FFFh, and from 8000h (C0000h) nothing answers: writes are lost, reads
+// find every bit set.
 #include "reference.h"
 
 namespace fuzz::reference {
@@ -29,8 +31,10 @@ uint8_t ColumnsOf(uint8_t mode) {
     }
 }
 
+constexpr unsigned AdapterWindow = 0x8000;
+
 struct Location {
-    std::size_t offset;
+    std::optional<std::size_t> offset;  // nullopt: nothing answers
     int shift;
     uint8_t mask;
 };
@@ -41,7 +45,9 @@ Location Locate(int bitsPerPoint, Word column, Word row) {
     const unsigned pointsPerByte = 8u / static_cast<unsigned>(bitsPerPoint);
     const unsigned sum = (r / 2) * BytesPerRow + c / pointsPerByte + (r % 2) * OddRowBank;
     const int shift = static_cast<int>(pointsPerByte - 1 - c % pointsPerByte) * bitsPerPoint;
-    return {sum % RegisterValues % Display::MemoryBytes, shift, static_cast<uint8_t>((1 << bitsPerPoint) - 1)};
+    const unsigned offset = sum % RegisterValues;
+    const auto reached = offset < AdapterWindow ? std::optional<std::size_t>(offset % Display::MemoryBytes) : std::nullopt;
+    return {reached, shift, static_cast<uint8_t>((1 << bitsPerPoint) - 1)};
 }
 
 // A text screen of blanks in the normal attribute, as a mode set leaves it.
@@ -56,10 +62,15 @@ Display::Memory BlankText() {
 
 }  // namespace
 
+// At power-on the adapter is in the start mode if it has it, else in mode
+// 3 (7 on the monochrome adapter), its screen cleared as that mode clears it.
 Display::Display(sim::Adapter adapter, std::optional<uint8_t> startMode)
     : monochrome_(adapter == sim::Adapter::Monochrome),
       mode_(startMode.value_or(monochrome_ ? MonochromeMode : 3)),
-      columns_(ColumnsOf(mode_)) {}
+      columns_(ColumnsOf(mode_)) {
+    const uint8_t shown = monochrome_ ? MonochromeMode : mode_ % 128 <= HighestColourMode ? mode_ % 128 : 3;
+    if (shown < 4 || shown > 6) memory_ = BlankText();
+}
 
 void Display::setMode(uint8_t request) {
     uint8_t mode = request % 128;
@@ -95,15 +106,17 @@ void Display::writePixel(Word column, Word row, uint8_t colour) {
     if (bitsPerPoint() == 0) return;
     const Location at = Locate(bitsPerPoint(), column, row);
     const uint8_t given = static_cast<uint8_t>(colour & at.mask);
+    if (!at.offset) return;
     const uint8_t point = (colour & XorBit) ? static_cast<uint8_t>(readPixel(column, row) ^ given) : given;
-    uint8_t& cell = memory_[at.offset];
+    uint8_t& cell = memory_[*at.offset];
     cell = static_cast<uint8_t>((cell & ~(at.mask << at.shift)) | (point << at.shift));
 }
 
 uint8_t Display::readPixel(Word column, Word row) const {
     if (bitsPerPoint() == 0) return 0;
     const Location at = Locate(bitsPerPoint(), column, row);
-    return static_cast<uint8_t>((memory_[at.offset] >> at.shift) & at.mask);
+    if (!at.offset) return at.mask;
+    return static_cast<uint8_t>((memory_[*at.offset] >> at.shift) & at.mask);
 }
 
 }  // namespace fuzz::reference

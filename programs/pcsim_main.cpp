@@ -102,7 +102,11 @@ int main(int argc, char** argv) {
         const auto scaling =
             options.scaleGiven ? tools::LiveWindow::Scaling::AsGiven : tools::LiveWindow::Scaling::AtMost;
         window = tools::LiveWindow::open(pc, title, options.screenScale, scaling, reason);
-        if (!window) std::cerr << "pcsim: no window (" << reason << ")\n";
+        if (window) {
+            pc.addKeySource(window->keys());
+        } else {
+            std::cerr << "pcsim: no window (" << reason << ")\n";
+        }
     }
     outputs.start(pc);
     std::optional<dos::RunEnd> programEnd;

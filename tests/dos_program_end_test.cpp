@@ -78,6 +78,14 @@ const std::string FirstCopyShowsInSecond =
     "\x26\xC6\x06\xFF\x3F\x21"s  // mov byte [es:3FFFh], 21h
     "\x26\xA0\xFF\x7F"s          // mov al, [es:7FFFh]: linear BFFFFh
     "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+// Past the window, from C0000h, nothing answers: a read gives FFh, and a
+// write ends nothing.
+const std::string NothingAnswersPastTheWindow =
+    "\xB8\x00\xB8"s              // mov ax, 0B800h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC6\x06\x00\x80\x5A"s  // mov byte [es:8000h], 5Ah: linear C0000h
+    "\x26\xA0\xFF\xFF"s          // mov al, [es:FFFFh]: linear C7FFFh
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
 const std::string MemorySizeCall = "int 12h AX=0000 BX=0000 CX=0000 DX=0000 -> AX=0280 BX=0000 CX=0000 DX=0000\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait 4297443359 us (clock 42974433594 us)\n"},
         ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
         ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
+        ProgramEnd{"NothingAnswersFromC0000h", NothingAnswersPastTheWindow, "", 0xFF, "", "", ""},
         ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall},
         ProgramEnd{"FirmwareKeepsEsAndTheDirectionFlag", EsAndDirectionFlag, "", 0, "", "", MemorySizeCall},
         ProgramEnd{"StrictFirmwareChangesEsAndSetsTheDirectionFlag", EsAndDirectionFlag, "--strict-firmware", 5, "", "",

@@ -37,10 +37,11 @@ TEST_F(FirmwareTest, UnprovidedCallsLeaveRegistersAndAreTraced) {
     EXPECT_TRUE(console().empty());
 }
 
+// The monochrome adapter's status port, on a PC with the colour adapter alone.
 TEST_F(FirmwareTest, PortsWithoutADeviceReadFloatingBus) {
-    EXPECT_EQ(pc_.inPort(0x3DA), 0xFF);
+    EXPECT_EQ(pc_.inPort(0x3BA), 0xFF);
     pc_.outPort(0x80, 0x12);
-    const std::vector<std::string> expected = {"in  3DAh FF (no device)", "out 80h 12 (no device)"};
+    const std::vector<std::string> expected = {"in  3BAh FF (no device)", "out 80h 12 (no device)"};
     EXPECT_EQ(traceLines(), expected);
 }
 

@@ -125,6 +125,45 @@ INSTANTIATE_TEST_SUITE_P(
                       PointByte{6, 0, 201, 0x3F40, 0x80}, PointByte{6, 0x7FFF, 0x7FFF, 0x2FAF, 0x01},
                       PointByte{6, 0, 410, 0x0010, 0x80}));
 
+// The firmware's arithmetic past the adapter's 32 KB window, from offset
+// 8000h (C0000h): nothing answers there, so a write is lost and a read finds
+// every bit set; up to 7FFFh it reaches the repeat of the 16 KB.
+struct FarPoint {
+    uint8_t mode;
+    uint16_t column, row;
+    std::optional<std::size_t> offset;  // nullopt: nothing answers
+};
+
+void PrintTo(const FarPoint& point, std::ostream* out) {
+    *out << "mode " << int{point.mode} << " (" << point.column << ", " << point.row << ")";
+}
+
+class FarPoints : public ::testing::TestWithParam<FarPoint> {};
+
+TEST_P(FarPoints, ReachTheRepeatOrNothing) {
+    const FarPoint& point = GetParam();
+    VideoAdapter video(Adapter::Colour, 3);
+    video.setMode(point.mode);
+    const auto before = video.memory();
+    video.writePixel(point.column, point.row, 1);
+    if (point.offset) {
+        EXPECT_NE(video.memory()[*point.offset], 0);
+        EXPECT_EQ(video.readPixel(point.column, point.row), 1);
+    } else {
+        EXPECT_EQ(video.memory(), before);
+        EXPECT_EQ(video.readPixel(point.column, point.row), point.mode == 6 ? 1 : 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FarPoints,
+                         ::testing::Values(FarPoint{4, 188, 818, 0x3FFF},       // 7FFFh
+                                           FarPoint{4, 192, 818, std::nullopt},  // 8000h
+                                           FarPoint{4, 0, 820, std::nullopt},    // 8020h
+                                           FarPoint{4, 0, 1023, std::nullopt},   // BFB0h
+                                           FarPoint{4, 0xFFFF, 0xFFFF, 0x1FAF},  // 5FAFh, wrapped in 16 bits
+                                           FarPoint{6, 0, 820, std::nullopt},
+                                           FarPoint{6, 376, 818, 0x3FFF}));
+
 TEST(VideoAdapter, TextModesHaveNoPoints) {
     VideoAdapter video(Adapter::Colour, 3);
     const auto textScreen = video.memory();

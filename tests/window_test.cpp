@@ -10,6 +10,8 @@
 #include <regex>
 #include <thread>
 
+#include <X11/keysym.h>
+
 #include "child_process.h"
 #include "outputs/picture/png_picture.h"
 #include "x_server.h"
@@ -204,6 +206,43 @@ TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndKeepsTheOutputs) {
     // The report comes before the melody, whose first wait shows the window.
     EXPECT_EQ(FileBytes(scratch_ / "run.out"), report);
     EXPECT_EQ(FileBytes(scratch_ / "run.err"), "pcsim: the window was closed: the run stopped\n");
+}
+
+// Keys typed into the window during a run are the run's, as PC scan
+// codes, press and release, and none of them ends it.
+TEST_F(WindowTest, KeysTypedIntoTheWindowReachTheRunAsScanCodes) {
+    ChildProcess probe({KEYS_PROBE_PATH, "6"}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
+    const auto window = client_.findWindow("window keys probe", WindowAppears);
+    ASSERT_TRUE(window) << FileBytes(scratch_ / "run.err");
+    client_.pressKey(*window);
+    client_.pressKey(*window, XK_Up);
+    EXPECT_EQ(probe.wait(RunEnds), 0);
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), "39\nB9\nE0\n48\nE0\nC8\n");
+    EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
+}
+
+// The power-on screen's cursor, lines 6 and 7 of cell (0, 0) in light gray,
+// blinks in the window: on for 8 frames, off for 8 (133 ms each).
+TEST_F(WindowTest, TheTextCursorBlinks) {
+    ChildProcess probe({KEYS_PROBE_PATH, "2"}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
+    const auto window = client_.findWindow("window keys probe", WindowAppears);
+    ASSERT_TRUE(window) << FileBytes(scratch_ / "run.err");
+    bool on = false;
+    bool off = false;
+    WaitUntil(
+        [&] {
+            const tools::Picture picture = client_.pixels(*window);
+            if (picture.width != 640 || picture.height != 400) return false;
+            const bool cursor = picture.at(3, 13) == tools::Rgb{0xAA, 0xAA, 0xAA};
+            on = on || cursor;
+            off = off || (!cursor && picture.at(3, 13) == tools::Rgb{} && picture.at(3, 11) == tools::Rgb{});
+            return on && off;
+        },
+        WindowAppears);
+    EXPECT_TRUE(on);
+    EXPECT_TRUE(off);
+    client_.pressKey(*window);
+    EXPECT_EQ(probe.wait(RunEnds), 0);
 }
 
 struct LossCase {

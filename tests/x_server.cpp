@@ -144,14 +144,16 @@ tools::Picture XClient::pixels(unsigned long window) {
     return picture;
 }
 
-void XClient::pressKey(unsigned long window) {
+void XClient::pressKey(unsigned long window) { pressKey(window, XK_space); }
+
+void XClient::pressKey(unsigned long window, unsigned long keysym) {
     Display* display = AsDisplay(display_);
     XKeyEvent key{};
     key.display = display;
     key.window = window;
     key.root = DefaultRootWindow(display);
     key.same_screen = True;
-    key.keycode = XKeysymToKeycode(display, XK_space);
+    key.keycode = XKeysymToKeycode(display, keysym);
     for (int type : {KeyPress, KeyRelease}) {
         key.type = type;
         XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,

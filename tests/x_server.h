@@ -55,7 +55,9 @@ public:
     bool anyWindowShown();
     WindowPlace place(unsigned long window);
     tools::Picture pixels(unsigned long window);
+    // Presses and releases a key in the window: space, or the key of an X keysym.
     void pressKey(unsigned long window);
+    void pressKey(unsigned long window, unsigned long keysym);
     void close(unsigned long window);
     // Breaks the connection of the client that made the window, as xkill does.
     void killClient(unsigned long window);

@@ -18,6 +18,12 @@ typedef void (*LiveRenderFunction)(void* context, int16_t* samples, int count);
 // (its display went away). It must return at once and must not call into
 // the module.
 typedef void (*LiveGoneFunction)(void* context, const char* reason);
+// Called on the window's own thread with each byte of a key's PC scan
+// codes (set 1: make and break codes, E0h prefixes as bytes of their own)
+// as the key is pressed, held or released in the window, until the window
+// is first waited on to be dismissed. It must return at once and must not
+// call into the module.
+typedef void (*LiveKeyFunction)(void* context, uint8_t scan_code);
 
 struct LiveModuleSound;
 struct LiveModuleWindow;
@@ -35,9 +41,11 @@ struct LiveInterface {
     // A window of the display on a screen a person can see, made with the
     // first picture; or null with the reason. The size of the screen's
     // usable part (without panels and docks) goes to usable_width and
-    // usable_height. Shows at most refresh_hz pictures a second.
-    LiveModuleWindow* (*open_window)(const char* title, int refresh_hz, LiveGoneFunction gone, void* context,
-                                     int* usable_width, int* usable_height, char* reason, size_t reason_size);
+    // usable_height. Shows at most refresh_hz pictures a second. Its keys go
+    // to key, and none of them closes it.
+    LiveModuleWindow* (*open_window)(const char* title, int refresh_hz, LiveGoneFunction gone, LiveKeyFunction key,
+                                     void* context, int* usable_width, int* usable_height, char* reason,
+                                     size_t reason_size);
     // Copies the picture (RGB, 3 bytes a pixel, row by row from the top
     // left); the window takes its size, centred on the usable screen. The
     // first call returns once the window is made. Returns 1 while there is
@@ -47,12 +55,13 @@ struct LiveInterface {
                         size_t reason_size);
     // Waits up to timeout_ms for the window to be dismissed: closed, a key
     // pressed since the first call, or gone with its display. Returns 1
-    // once it has been.
+    // once it has been. From the first call on, keys dismiss the window and
+    // no longer go to key.
     int (*wait_dismissed)(LiveModuleWindow* window, int timeout_ms);
     void (*close_window)(LiveModuleWindow* window);
 };
 
-enum { LiveInterfaceVersion = 3 };
+enum { LiveInterfaceVersion = 4 };
 
 // The module's one exported symbol.
 const LiveInterface* pcdemo_live_interface(void);

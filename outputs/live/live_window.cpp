@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "outputs/live/live_module.h"
+#include "platform/sim/devices/beam_timing.h"
 #include "platform/sim/run_stop.h"
 
 namespace tools {
@@ -32,6 +33,16 @@ std::vector<uint8_t> RgbBytes(const Picture& picture) {
 
 constexpr int DismissalPollMs = 50;
 
+// The adapters blink the cursor every 8 frames (on for 8, off for 8) and
+// blinking characters every 16, counting their monitor's frames.
+constexpr int FramesPerBlinkStep = 8;
+
+std::chrono::steady_clock::duration BlinkStep(sim::Adapter adapter) {
+    const sim::BeamTiming& beam = adapter == sim::Adapter::Monochrome ? sim::MonochromeBeam : sim::ColourBeam;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(FramesPerBlinkStep / beam.frameRateHz()));
+}
+
 // The largest scale at which a picture of width x height pixels at scale 1
 // fits the usable screen; at least 1.
 int FittingScale(int width, int height, int usableWidth, int usableHeight) {
@@ -39,7 +50,8 @@ int FittingScale(int width, int height, int usableWidth, int usableHeight) {
 }
 
 bool SameDisplay(const sim::VideoAdapter& a, const sim::VideoAdapter& b) {
-    return a.mode() == b.mode() && a.activePage() == b.activePage() && a.memory() == b.memory();
+    return a.mode() == b.mode() && a.activePage() == b.activePage() && a.registers() == b.registers() &&
+           a.memory() == b.memory();
 }
 
 }  // namespace
@@ -49,10 +61,11 @@ std::unique_ptr<LiveWindow> LiveWindow::open(sim::SimulatedPc& pc, const std::st
     const LiveInterface* module = LoadLiveModule(reason);
     if (!module) return nullptr;
     std::unique_ptr<LiveWindow> live(new LiveWindow(pc, scale, scaling, *module));
+    live->blinkStep_ = BlinkStep(pc.config().adapter);
     char failure[256] = "";
     live->window_ = module->open_window(title.c_str(), RefreshRate(pc.config().adapter), &LiveWindow::gone,
-                                        live.get(), &live->usableWidth_, &live->usableHeight_, failure,
-                                        sizeof failure);
+                                        &LiveWindow::typed, live.get(), &live->usableWidth_, &live->usableHeight_,
+                                        failure, sizeof failure);
     if (!live->window_) {
         reason = failure;
         return nullptr;
@@ -87,13 +100,25 @@ void LiveWindow::takeIfChanged() {
     wake_.notify_all();
 }
 
+// A display with something that blinks is shown again at each step of the
+// blinking, until another comes.
 void LiveWindow::convertPictures() {
     std::unique_lock lock(mutex_);
+    std::optional<sim::VideoAdapter> shown;
     while (true) {
-        wake_.wait(lock, [&] { return quit_ || pending_; });
+        const bool blinks = shown && !failure_ && HasBlinking(*shown);
+        const auto due = [&] { return quit_ || pending_; };
+        if (blinks) {
+            wake_.wait_until(lock, nextBlink(), due);
+        } else {
+            wake_.wait(lock, due);
+        }
         if (quit_) return;
-        const sim::VideoAdapter video = *pending_;
-        pending_.reset();
+        if (pending_) {
+            shown = std::move(pending_);
+            pending_.reset();
+        }
+        const sim::VideoAdapter video = *shown;
         if (!failure_) {  // else there is no window to show it in
             converting_ = true;
             lock.unlock();
@@ -101,13 +126,24 @@ void LiveWindow::convertPictures() {
             lock.lock();
             converting_ = false;
             if (!failure_) failure_ = std::move(failure);  // the window may have gone meanwhile
+            if (failure_) keys_.windowGone();
         }
         wake_.notify_all();  // for showEndOfRun
     }
 }
 
-Picture LiveWindow::windowPicture(const sim::VideoAdapter& video) const {
-    const Picture screen = CaptureScreen(video);
+BlinkPhase LiveWindow::blinkPhase() const {
+    const auto step = (std::chrono::steady_clock::now() - opened_) / blinkStep_;
+    return {.cursor = step % 2 == 0, .characters = step / 2 % 2 == 0};
+}
+
+std::chrono::steady_clock::time_point LiveWindow::nextBlink() const {
+    const auto step = (std::chrono::steady_clock::now() - opened_) / blinkStep_;
+    return opened_ + (step + 1) * blinkStep_;
+}
+
+Picture LiveWindow::windowPicture(const sim::VideoAdapter& video, BlinkPhase blink) const {
+    const Picture screen = CaptureScreen(video, blink);
     const Picture picture = Enlarge(screen, scale_);
     if (scaling_ == Scaling::AsGiven) return picture;
     const int fitting = FittingScale(picture.width / scale_, picture.height / scale_, usableWidth_, usableHeight_);
@@ -116,7 +152,7 @@ Picture LiveWindow::windowPicture(const sim::VideoAdapter& video) const {
 
 // The reason when the window could not be made.
 std::optional<std::string> LiveWindow::show(const sim::VideoAdapter& video) {
-    const Picture picture = windowPicture(video);
+    const Picture picture = windowPicture(video, blinkPhase());
     const std::vector<uint8_t> rgb = RgbBytes(picture);
     char failure[256] = "";
     if (module_.show_picture(window_, rgb.data(), picture.width, picture.height, failure, sizeof failure)) {
@@ -150,6 +186,7 @@ std::optional<int> LiveWindow::waitUntilDismissed(const std::string& program) {
 // the run goes on, and showEndOfRun tells why there is no window.
 void LiveWindow::gone(void* self, const char* reason) {
     auto& window = *static_cast<LiveWindow*>(self);
+    window.keys_.windowGone();
     if (!reason) {
         if (!window.runEnded_) {
             window.closedDuringRun_ = true;
@@ -163,6 +200,8 @@ void LiveWindow::gone(void* self, const char* reason) {
     }
     window.wake_.notify_all();
 }
+
+void LiveWindow::typed(void* self, uint8_t scanCode) { static_cast<LiveWindow*>(self)->keys_.type(scanCode); }
 
 std::string WindowTitle(const std::string& program, const std::string& what, sim::Adapter adapter) {
     const char* adapterName = adapter == sim::Adapter::Monochrome ? "a monochrome adapter" : "a colour adapter";

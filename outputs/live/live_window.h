@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "outputs/live/live_interface.h"
+#include "outputs/live/window_keys.h"
 #include "outputs/picture/screen_picture.h"
 #include "platform/sim/simulated_pc.h"
 
@@ -44,6 +46,9 @@ public:
     bool showEndOfRun(std::string& reason);
     // Whether the user closed the window while the run went on.
     bool closedDuringRun() const { return closedDuringRun_; }
+    // The keys typed into the window during the run, for the keyboard.
+    sim::KeySource& keys() { return keys_; }
+
     // Says on standard error, in one line from program, how to end it, and
     // waits until the user closes the window or presses a key in it.
     // Returns the status of a stop requested meanwhile (a signal), if any.
@@ -54,9 +59,12 @@ private:
         : pc_(pc), scale_(scale), scaling_(scaling), module_(module) {}
     void takeIfChanged();
     void convertPictures();
-    Picture windowPicture(const sim::VideoAdapter& video) const;
+    Picture windowPicture(const sim::VideoAdapter& video, BlinkPhase blink) const;
     std::optional<std::string> show(const sim::VideoAdapter& video);
+    BlinkPhase blinkPhase() const;
+    std::chrono::steady_clock::time_point nextBlink() const;
     static void gone(void* self, const char* reason);
+    static void typed(void* self, uint8_t scanCode);
 
     sim::SimulatedPc& pc_;
     const int scale_;
@@ -67,6 +75,10 @@ private:
     int usableHeight_ = 0;
     std::atomic<bool> runEnded_{false};
     std::atomic<bool> closedDuringRun_{false};
+    WindowKeys keys_;
+    // Blinking counts frames of the adapter's monitor from the window's opening.
+    std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration blinkStep_{};
     std::optional<sim::VideoAdapter> taken_;  // the display as last taken, on the run's thread
 
     // The run's thread hands copies of the display to a thread that turns

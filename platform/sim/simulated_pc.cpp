@@ -121,7 +121,12 @@ uint8_t SimulatedPc::inPort(uint16_t port) {
     switch (port) {
         case pc::SystemControlPortB: value = speaker_.readPort61(clock_.now()); break;
         case pc::TimerCounter2Port: value = speaker_.readTimerData(); break;
-        default: device = false; break;
+        default: {
+            const auto display = displayPorts_.in(port, clock_.now());
+            device = display.has_value();
+            value = display.value_or(FloatingBus);
+            break;
+        }
     }
     if (trace_) trace_->portIn(port, value, device);
     return value;
@@ -133,7 +138,7 @@ void SimulatedPc::outPort(uint16_t port, uint8_t value) {
         case pc::SystemControlPortB: speaker_.writePort61(value, clock_.now()); break;
         case pc::TimerCommandPort: speaker_.writeTimerCommand(value, clock_.now()); break;
         case pc::TimerCounter2Port: speaker_.writeTimerData(value, clock_.now()); break;
-        default: device = false; break;
+        default: device = displayPorts_.out(port, value); break;
     }
     if (trace_) trace_->portOut(port, value, device);
 }

@@ -9,10 +9,13 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "answer.h"
 #include "console_sink.h"
+#include "devices/display_ports.h"
 #include "instruction_time.h"
+#include "key_source.h"
 #include "platform/pc.h"
 #include "speaker.h"
 #include "teletype.h"
@@ -86,6 +89,9 @@ public:
     const Speaker& speaker() const { return speaker_; }
     const VirtualClock& clock() const { return clock_; }
     VirtualClock& clock() { return clock_; }
+    // A source of keys for the keyboard (not owned; it must outlive the run).
+    void addKeySource(KeySource& source) { keySources_.push_back(&source); }
+    const std::vector<KeySource*>& keySources() const { return keySources_; }
     // Everything the speaker sounded up to now; only with
     // Config::keepSpeakerTimeline (else it throws std::logic_error).
     std::vector<ToneSegment> speakerTimeline() const;
@@ -104,6 +110,7 @@ private:
 
     Config config_;
     VideoAdapter video_;
+    DisplayPorts displayPorts_{config_.adapter, video_.registers()};
     Teletype teletype_{video_};  // the console also appears on the display
     Speaker speaker_;
     std::unique_ptr<SpeakerTimeline> timeline_;  // with Config::keepSpeakerTimeline
@@ -113,6 +120,7 @@ private:
     ConsoleSink* console_;
     std::unique_ptr<Trace> textTrace_;
     TraceListener* trace_ = nullptr;
+    std::vector<KeySource*> keySources_;
 };
 
 // Installs a machine as current for a scope, and puts back the previous one.

@@ -14,6 +14,14 @@ constexpr uint8_t XorColourBit = 0x80;
 
 constexpr CursorShape ColourCursor{6, 7};
 constexpr CursorShape MonochromeCursor{11, 12};
+constexpr uint8_t ColourTextMode = 3;
+
+// The mode the hardware is in at power-on, as the BIOS leaves it.
+uint8_t StartMode(Adapter adapter, uint8_t initialMode) {
+    if (adapter == Adapter::Monochrome) return MonochromeTextMode;
+    const uint8_t mode = initialMode & ~VideoAdapter::KeepMemoryBit;
+    return mode <= HighestColourMode ? mode : ColourTextMode;
+}
 
 }  // namespace
 
@@ -21,7 +29,10 @@ VideoAdapter::VideoAdapter(Adapter adapter, uint8_t initialMode)
     : adapter_(adapter),
       mode_(initialMode),
       columns_(columnsOfMode(initialMode)),
-      shape_(adapter == Adapter::Colour ? ColourCursor : MonochromeCursor) {}
+      shape_(adapter == Adapter::Colour ? ColourCursor : MonochromeCursor),
+      registers_(BiosDisplayRegisters(adapter, StartMode(adapter, initialMode))) {
+    clearScreen(registers_.modeControl & ModeGraphics);
+}
 
 uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
     switch (mode & 0x7F) {
@@ -43,7 +54,8 @@ bool VideoAdapter::setMode(uint8_t request) {
     activePage_ = 0;
     cursors_.fill(CursorPosition{});
     shape_ = adapter_ == Adapter::Colour ? ColourCursor : MonochromeCursor;
-    if (!keptMemory_) clearScreen();
+    registers_ = BiosDisplayRegisters(adapter_, mode);
+    if (!keptMemory_) clearScreen(isGraphicsMode());
     return true;
 }
 
@@ -61,8 +73,8 @@ int VideoAdapter::bitsPerPixel() const {
     return mode_ == 6 ? 1 : 2;
 }
 
-void VideoAdapter::clearScreen() {
-    if (isGraphicsMode()) {
+void VideoAdapter::clearScreen(bool graphics) {
+    if (graphics) {
         memory_.fill(0);
         return;
     }
@@ -77,11 +89,13 @@ void VideoAdapter::clearScreen() {
 
 // The IBM BIOS's arithmetic, with no bounds check: 80 bytes for every two
 // rows, 2000h more for an odd row, and the column's byte within its row, in
-// 16 bits. The adapter decodes the lower 14 bits of the offset.
-std::size_t VideoAdapter::pixelOffset(uint16_t column, uint16_t row) const {
+// 16 bits. The adapter decodes the lower 14 bits of an offset in its 32 KB
+// window; past it, from C0000h, no memory answers.
+std::optional<std::size_t> VideoAdapter::pixelOffset(uint16_t column, uint16_t row) const {
     const int pixelsPerByte = 8 / bitsPerPixel();
     const auto offset =
         static_cast<uint16_t>((row >> 1) * BytesPerGraphicsRow + column / pixelsPerByte + (row & 1) * OddRowBank);
+    if (offset >= ColourWindowBytes) return std::nullopt;
     return offset % memory_.size();
 }
 
@@ -96,7 +110,9 @@ void VideoAdapter::writePixel(uint16_t column, uint16_t row, uint8_t colour) {
     if (!isGraphicsMode()) return;
     const uint8_t valueMask = static_cast<uint8_t>((1 << bitsPerPixel()) - 1);
     const int shift = pixelShift(column);
-    uint8_t& cell = memory_[pixelOffset(column, row)];
+    const auto offset = pixelOffset(column, row);
+    if (!offset) return;
+    uint8_t& cell = memory_[*offset];
     const uint8_t value = static_cast<uint8_t>((colour & valueMask) << shift);
     if (colour & XorColourBit) {
         cell = static_cast<uint8_t>(cell ^ value);
@@ -108,7 +124,9 @@ void VideoAdapter::writePixel(uint16_t column, uint16_t row, uint8_t colour) {
 uint8_t VideoAdapter::readPixel(uint16_t column, uint16_t row) const {
     if (!isGraphicsMode()) return 0;
     const uint8_t valueMask = static_cast<uint8_t>((1 << bitsPerPixel()) - 1);
-    return static_cast<uint8_t>((memory_[pixelOffset(column, row)] >> pixelShift(column)) & valueMask);
+    const auto offset = pixelOffset(column, row);
+    const uint8_t byte = offset ? memory_[*offset] : UnansweredByte;
+    return static_cast<uint8_t>((byte >> pixelShift(column)) & valueMask);
 }
 
 uint8_t& VideoAdapter::textCell(uint8_t page, int row, int column, int byte) {

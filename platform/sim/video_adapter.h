@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "devices/display_registers.h"
 
 namespace sim {
-
-enum class Adapter { Colour, Monochrome };
 
 struct CursorPosition {
     uint8_t row = 0;
@@ -22,9 +23,12 @@ struct CursorShape {
 class VideoAdapter {
 public:
     static constexpr int PageCount = 8;
-    // 16 KB at B800:0000, which the colour adapter repeats through its 32 KB
-    // window: an offset reaches the byte at offset mod 16 KB.
+    // 16 KB at B800:0000, which the colour adapter repeats once through its
+    // 32 KB window: offsets 0000h-7FFFh reach the byte at offset mod 16 KB;
+    // from 8000h (C0000h on) nothing answers.
     static constexpr int ColourMemoryBytes = 0x4000;
+    static constexpr int ColourWindowBytes = 0x8000;
+    static constexpr uint8_t UnansweredByte = 0xFF;  // what a read gives where no memory is
     static constexpr int MonochromeMemoryBytes = 0x1000;  // 4 KB at B000:0000
     static constexpr int TextRows = 25;
     // A text page: 40 or 80 columns by 25 rows of two bytes, rounded up.
@@ -37,6 +41,10 @@ public:
     // In a mode number given to a mode set: select the mode, keep video memory.
     static constexpr uint8_t KeepMemoryBit = 0x80;
 
+    // The adapter as the BIOS leaves it at power-on: in the start mode if
+    // the adapter has it, else in mode 3 (colour) or 7 (monochrome), its
+    // registers set and its screen cleared for that mode; the firmware's
+    // state reports initialMode as given.
     VideoAdapter(Adapter adapter, uint8_t initialMode);
 
     Adapter adapter() const { return adapter_; }
@@ -50,19 +58,25 @@ public:
     uint8_t activePage() const { return activePage_; }
     CursorShape cursorShape() const { return shape_; }
     CursorPosition cursor(uint8_t page) const { return cursors_[page % PageCount]; }
+    // The registers that decide what the monitor shows.
+    const DisplayRegisters& registers() const { return registers_; }
+    DisplayRegisters& registers() { return registers_; }
     const std::array<uint8_t, ColourMemoryBytes>& memory() const { return memory_; }
     // For a processor that addresses the adapter's memory directly.
     std::array<uint8_t, ColourMemoryBytes>& memory() { return memory_; }
 
-    // Selects the mode given by the lower 7 bits of request, clearing video
-    // memory unless bit 7 is set. Returns false when the adapter cannot show
-    // the mode (nothing changes).
+    // Selects the mode given by the lower 7 bits of request, programming the
+    // registers as the BIOS does and clearing video memory unless bit 7 is
+    // set. Returns false when the adapter cannot show the mode (nothing
+    // changes).
     bool setMode(uint8_t request);
     void setCursor(uint8_t page, CursorPosition position) { cursors_[page % PageCount] = position; }
 
     // Graphics points, at the byte and bit that the PC firmware's arithmetic
     // gives for any column and row, on the screen or not (see pixelOffset).
-    // Outside a graphics mode a write is ignored and a read gives 0.
+    // Where that byte is past the adapter's window, nothing answers: a write
+    // is lost and a read finds every bit set. Outside a graphics mode a
+    // write is ignored and a read gives 0.
     void writePixel(uint16_t column, uint16_t row, uint8_t colour);
     uint8_t readPixel(uint16_t column, uint16_t row) const;
 
@@ -77,8 +91,8 @@ public:
     static uint8_t columnsOfMode(uint8_t mode);
 
 private:
-    void clearScreen();
-    std::size_t pixelOffset(uint16_t column, uint16_t row) const;
+    void clearScreen(bool graphics);
+    std::optional<std::size_t> pixelOffset(uint16_t column, uint16_t row) const;
     int pixelShift(uint16_t column) const;
     std::size_t textOffset(uint8_t page, int row, int column, int byte) const;
 
@@ -89,6 +103,7 @@ private:
     uint8_t activePage_ = 0;
     CursorShape shape_;
     std::array<CursorPosition, PageCount> cursors_{};
+    DisplayRegisters registers_;
     std::array<uint8_t, ColourMemoryBytes> memory_{};
 };
 

@@ -22,17 +22,20 @@
 
 #include "display_connection.h"
 #include "quiet_standard_error.h"
+#include "scan_codes.h"
 #include "sdl_setup.h"
 
 using Clock = std::chrono::steady_clock;
 
 struct LiveModuleWindow {
-    LiveModuleWindow(const char* title, Clock::duration refreshPeriod, LiveGoneFunction gone, void* context)
-        : title(title), refreshPeriod(refreshPeriod), gone(gone), context(context) {}
+    LiveModuleWindow(const char* title, Clock::duration refreshPeriod, LiveGoneFunction gone, LiveKeyFunction key,
+                     void* context)
+        : title(title), refreshPeriod(refreshPeriod), gone(gone), key(key), context(context) {}
 
     const std::string title;
     const Clock::duration refreshPeriod;
     const LiveGoneFunction gone;
+    const LiveKeyFunction key;
     void* const context;
 
     std::mutex mutex;
@@ -187,10 +190,26 @@ private:
                 GoneWith(shared_, "the display went away", false);
             } else if (event.type == SDL_WINDOWEVENT) {
                 redraw_ = true;  // shown, exposed or resized: draw the picture again
-            } else if (event.type == SDL_KEYDOWN) {
-                dismiss(false);
+            } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+                typed(event.key);
             }
         }
+    }
+
+    // During the run a key is the program's, press and release; once the
+    // window waits to be dismissed, a press dismisses it.
+    void typed(const SDL_KeyboardEvent& key) {
+        bool dismissing = false;
+        {
+            std::lock_guard lock(shared_.mutex);
+            dismissing = shared_.keysDismiss;
+        }
+        if (dismissing) {
+            if (key.type == SDL_KEYDOWN) dismiss(false);
+            return;
+        }
+        const ScanCodes codes = ScanCodesOf(key.keysym.scancode, key.type == SDL_KEYDOWN);
+        for (int i = 0; i < codes.count; ++i) shared_.key(shared_.context, codes.bytes[i]);
     }
 
     void dismiss(bool closing) {
@@ -275,10 +294,10 @@ void EndThread(LiveModuleWindow* window, std::unique_lock<std::mutex>& lock) {
 
 }  // namespace
 
-LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveGoneFunction gone, void* context,
-                             int* usableWidth, int* usableHeight, char* reason, size_t reasonSize) {
+LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveGoneFunction gone, LiveKeyFunction key,
+                             void* context, int* usableWidth, int* usableHeight, char* reason, size_t reasonSize) {
     const Clock::duration period = std::chrono::seconds(1) / (refreshHz > 0 ? refreshHz : 60);
-    auto* window = new LiveModuleWindow(title, period, gone, context);
+    auto* window = new LiveModuleWindow(title, period, gone, key, context);
     window->thread = std::thread([window] { WindowThread(*window).run(); });
     std::unique_lock lock(window->mutex);
     window->changed.wait(lock, [&] { return window->started; });

@@ -7,8 +7,8 @@
 
 namespace live {
 
-LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveGoneFunction gone, void* context,
-                             int* usableWidth, int* usableHeight, char* reason, size_t reasonSize);
+LiveModuleWindow* OpenWindow(const char* title, int refreshHz, LiveGoneFunction gone, LiveKeyFunction key,
+                             void* context, int* usableWidth, int* usableHeight, char* reason, size_t reasonSize);
 int ShowPicture(LiveModuleWindow* window, const uint8_t* rgb, int width, int height, char* reason,
                 size_t reasonSize);
 int WaitDismissed(LiveModuleWindow* window, int timeoutMs);
