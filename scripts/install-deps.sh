@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     help2man hyperfine
     qemu-system-x86 seabios
+    bcc
 )
 
 missing=()
