@@ -2,6 +2,8 @@
 // error, and nothing runs.
 #include "programs/pcsim_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -58,11 +60,21 @@ struct Rule {
     bool (*apply)(Options&, const std::string& value);  // false: the value is refused
     const char* refusal = "";
     bool needsProgram = false;
+    bool namesAnOutput = false;  // its value is a file pcsim writes
 };
 
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Both spellings, in any case: the project writes "colour", the firmware's
+// documents "color".
 bool SetDisplay(Options& options, const std::string& value) {
-    if (value != "color" && value != "mono") return false;
-    options.machine.adapter = value == "color" ? sim::Adapter::Colour : sim::Adapter::Monochrome;
+    const std::string name = LowerCase(value);
+    if (name != "colour" && name != "color" && name != "mono") return false;
+    options.machine.adapter = name == "mono" ? sim::Adapter::Monochrome : sim::Adapter::Colour;
     return true;
 }
 
@@ -86,10 +98,33 @@ bool SetScale(Options& options, const std::string& value) {
     return true;
 }
 
+// Standard output carries the report, so "-" names no output: it is
+// refused (before any rule sees it) rather than taken as a file of that name.
+constexpr const char* StandardOutputName = "-";
+
 bool SetPath(std::optional<std::string>& path, const std::string& value) {
     if (value.empty()) return false;
     path = value;
     return true;
+}
+
+// The format a picture's name asks for, from its extension; empty for
+// PNG, and for a name without one (a device, a FIFO).
+std::string OtherPictureFormat(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    const std::string extension = LowerCase(name.substr(dot + 1));
+    if (extension == "png") return "";
+    static const std::pair<const char*, const char*> Known[] = {
+        {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"gif", "GIF"},   {"bmp", "BMP"},  {"webp", "WebP"},
+        {"tif", "TIFF"}, {"tiff", "TIFF"}, {"ppm", "PPM"},   {"svg", "SVG"},  {"pdf", "PDF"},
+    };
+    for (const auto& [known, format] : Known) {
+        if (extension == known) return format;
+    }
+    return "'." + name.substr(dot + 1) + "'";
 }
 
 bool SetInstructionLimit(Options& options, const std::string& value) {
@@ -113,16 +148,16 @@ bool SetInstructionTime(Options& options, const std::string& value) {
 }
 
 const Rule Rules[] = {
-    {{"display", true}, SetDisplay, "--display needs color or mono"},
+    {{"display", true}, SetDisplay, "--display needs colour (or color) or mono"},
     {{"memory", true}, SetMemory, "--memory needs a size in KB from 0 to 65535"},
     {{"initial-mode", true}, SetInitialMode, "--initial-mode needs a mode from 0 to 255"},
     {{"trace", true}, [](Options& options, const std::string& path) { return SetPath(options.tracePath, path); },
-     "--trace needs a file name"},
+     "--trace needs a file name", false, true},
     {{"screen", true}, [](Options& options, const std::string& path) { return SetPath(options.screenPath, path); },
-     "--screen needs a file name"},
+     "--screen needs a file name", false, true},
     {{"scale", true}, SetScale, "--scale needs a whole number from 1 to 16"},
     {{"wav", true}, [](Options& options, const std::string& path) { return SetPath(options.wavPath, path); },
-     "--wav needs a file name"},
+     "--wav needs a file name", false, true},
     {{"no-sound"}, [](Options& options, const std::string&) { options.sound = false; return true; }},
     {{"no-window"}, [](Options& options, const std::string&) { options.window = false; return true; }},
     {{"no-firmware-wait"},
@@ -184,8 +219,8 @@ const char* UsageText() {
            "go to standard error.\n"
            "\n"
            "Options:\n"
-           "  --display=color|mono     the display adapter: colour (modes 0 to 6, the\n"
-           "                           default) or monochrome (mode 7 only)\n"
+           "  --display=colour|mono    the display adapter: colour (modes 0 to 6, the\n"
+           "                           default; also color) or monochrome (mode 7 only)\n"
            "  --memory=KB              memory size the firmware reports, 0 to 65535\n"
            "                           (default 640)\n"
            "  --initial-mode=N         video mode reported before the first mode set, 0 to\n"
@@ -193,7 +228,8 @@ const char* UsageText() {
            "                           on mono)\n"
            "  --trace=FILE             write every firmware call, port access and wait to\n"
            "                           FILE\n"
-           "  --screen=FILE.png        write a picture of the display as the run ends\n"
+           "  --screen=FILE.png        write a picture of the display as the run ends, in\n"
+           "                           PNG (another extension is refused)\n"
            "  --scale=N                enlarge the picture and the window N times, 1 to 16\n"
            "                           (default 2; the window takes less where 2 would not\n"
            "                           fit the screen)\n"
@@ -220,6 +256,8 @@ const char* UsageText() {
            "\n"
            "A value may also follow its option as a word of its own (--memory 512). \"--\"\n"
            "ends the options, so that PROGRAM.COM after it may begin with \"-\".\n"
+           "PROGRAM.COM \"-\" is read whole from standard input before the run. An output\n"
+           "named \"-\" is refused: standard output carries the report.\n"
            "\n"
            "Exit status:\n"
            "  0        the run ended and every output was written\n"
@@ -252,11 +290,21 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             continue;
         }
         const Rule& rule = RuleFor(argument.option);
+        if (rule.namesAnOutput && argument.value == StandardOutputName) {
+            return OptionError{"pcsim: --" + std::string(rule.name.name) +
+                               " cannot write to standard output ('-'): it carries the report; name a file"};
+        }
         const bool missing = rule.name.takesValue && !argument.value;
         if (missing || !rule.apply(options, argument.value.value_or(""))) {
             return OptionError{std::string("pcsim: ") + rule.refusal};
         }
         if (rule.needsProgram) programOption = "--" + std::string(rule.name.name);
+    }
+    if (options.screenPath) {
+        if (const std::string format = OtherPictureFormat(*options.screenPath); !format.empty()) {
+            return OptionError{"pcsim: --screen writes PNG, not " + format + " ('" + *options.screenPath +
+                               "'): name the file .png"};
+        }
     }
     // Asking for the help or the version is never refused for want of a program.
     if (programOption && !options.programPath && !options.help && !options.version) {
