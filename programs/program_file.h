@@ -1,5 +1,5 @@
 // The program pcsim runs: a .COM file, or "-" for standard input, read
-// whole before the run (so the program cannot read it as its keyboard).
+// whole before the run starts.
 #pragma once
 
 #include <string>
