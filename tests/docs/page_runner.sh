@@ -23,14 +23,15 @@ docs_check_links() {
     return $status
 }
 
-# The index links every page of docs/.
+# The index's table has a row for every page of docs/, so that the reader's
+# order takes them all.
 docs_check_index() {
     local page=$1 status=0 other
     for other in "$docs_source"/docs/*.md; do
-        other=${other##*/}
-        [ "$other" = README.md ] && continue
-        if ! awk -f "$docs_here/links.awk" "$docs_source/$page" | cut -f 2 | sed 's/#.*//' | grep -qxF -- "$other"; then
-            echo "$page: the index does not link docs/$other" >&2
+        other=docs/${other##*/}
+        [ "$other" = docs/README.md ] && continue
+        if ! docs_reading_order | grep -qxF -- "$other"; then
+            echo "$page: the index's table has no row for $other" >&2
             status=1
         fi
     done
@@ -38,12 +39,13 @@ docs_check_index() {
 }
 
 # The pages in the order a reader takes them: the README, the index, then
-# the pages as the index first links them.
+# the pages in the order of the index's table (a row per page, its link
+# first).
 docs_reading_order() {
     echo README.md
     echo docs/README.md
-    awk -f "$docs_here/links.awk" "$docs_source/docs/README.md" | cut -f 2 | sed 's/#.*//' |
-        grep -E '^[a-z0-9_-]+\.md$' | grep -vxF README.md | awk '!seen[$0]++ { print "docs/" $0 }'
+    sed -n 's/^| \[[^]]*\](\([a-z0-9_-]*\.md\)) |.*/\1/p' "$docs_source/docs/README.md" |
+        grep -vxF README.md | awk '!seen[$0]++ { print "docs/" $0 }'
 }
 
 # The script of one page, its blocks in the folder BLOCKS.
