@@ -57,6 +57,9 @@ TEST(PcsimProgram, TakesTheProgramFromStandardInput) {
     const ProgramRun empty = RunPcsim({"--fast", "-"}, folder, RunSettings{.standardInput = ""});
     EXPECT_EQ(empty.status, 100);
     EXPECT_EQ(empty.err, "pcsim: 'standard input' is empty: there is no program to run\n");
+    const ProgramRun invalid = RunPcsim({"--fast", "-"}, folder, RunSettings{.standardInput = "\x0F\x0B"});  // ud2
+    EXPECT_EQ(invalid.status, 102);
+    EXPECT_EQ(invalid.err.rfind("pcsim: the program from standard input ", 0), 0u) << invalid.err;
     EXPECT_EQ(folder.names(), std::vector<std::string>{});  // no file named "-"
 }
 
