@@ -108,8 +108,9 @@ bool SetPath(std::optional<std::string>& path, const std::string& value) {
     return true;
 }
 
-// The format a picture's name asks for, from its extension; empty for
-// PNG, and for a name without one (a device, a FIFO).
+// The other picture format a name's extension asks for (shot.jpg), which
+// pcsim does not write; empty for .png and for any name that asks for no
+// known picture format (a device, a FIFO, screen.out).
 std::string OtherPictureFormat(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -120,11 +121,12 @@ std::string OtherPictureFormat(const std::string& path) {
     static const std::pair<const char*, const char*> Known[] = {
         {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"gif", "GIF"},   {"bmp", "BMP"},  {"webp", "WebP"},
         {"tif", "TIFF"}, {"tiff", "TIFF"}, {"ppm", "PPM"},   {"svg", "SVG"},  {"pdf", "PDF"},
+        {"avif", "AVIF"}, {"heic", "HEIC"}, {"ico", "ICO"},
     };
     for (const auto& [known, format] : Known) {
         if (extension == known) return format;
     }
-    return "'." + name.substr(dot + 1) + "'";
+    return "";
 }
 
 bool SetInstructionLimit(Options& options, const std::string& value) {
@@ -229,7 +231,7 @@ const char* UsageText() {
            "  --trace=FILE             write every firmware call, port access and wait to\n"
            "                           FILE\n"
            "  --screen=FILE.png        write a picture of the display as the run ends, in\n"
-           "                           PNG (another extension is refused)\n"
+           "                           PNG (a name such as FILE.jpg is refused)\n"
            "  --scale=N                enlarge the picture and the window N times, 1 to 16\n"
            "                           (default 2; the window takes less where 2 would not\n"
            "                           fit the screen)\n"

@@ -109,10 +109,10 @@ TEST(PcsimOptions, TakesTheAdapterInEitherSpellingAndAnyCase) {
     }
 }
 
-// A picture's name may end in .png in any case, or have no extension at all
-// (a device or a FIFO).
-TEST(PcsimOptions, TakesAPictureNamedPngOrWithoutAnExtension) {
-    for (const char* name : {"s.png", "S.PNG", "/dev/null", "shot", "a.b/shot", ".hidden"}) {
+// A picture's name may end in .png in any case, or ask for no other
+// picture format: no extension (a device or a FIFO), or one of no picture.
+TEST(PcsimOptions, TakesAPictureNamedPngOrOfNoOtherFormat) {
+    for (const char* name : {"s.png", "S.PNG", "/dev/null", "shot", "a.jpg/shot", ".jpg", "screen.out", "s.pgn"}) {
         EXPECT_EQ(Parsed({"--screen", name}).screenPath, name);
     }
 }
@@ -194,7 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--screen", "shot.jpg"}, "pcsim: --screen writes PNG, not JPEG ('shot.jpg'): name the file .png"},
         BadCommandLine{{"--screen", "a/b.JPEG"}, "pcsim: --screen writes PNG, not JPEG ('a/b.JPEG'): name the file .png"},
         BadCommandLine{{"--screen", "s.gif"}, "pcsim: --screen writes PNG, not GIF ('s.gif'): name the file .png"},
-        BadCommandLine{{"--screen", "s.pgn"}, "pcsim: --screen writes PNG, not '.pgn' ('s.pgn'): name the file .png"},
         BadCommandLine{{"--memory", "65536"}, MemoryError},
         BadCommandLine{{"--memory", "-1"}, MemoryError},
         BadCommandLine{{"--memory", "640k"}, MemoryError},
