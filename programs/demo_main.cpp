@@ -11,7 +11,9 @@
 // command line, status 2.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "demo/demo.h"
 #include "outputs/live/live_speaker.h"
