@@ -3,35 +3,59 @@
 MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
+PREFIX ?= /usr/local
 
-.PHONY: all configure host run test deps dos clean bench-demo fuzz fuzz-dos bench bench-record
+# Configure and build say a line a step on standard error, their whole
+# output going to a log under build/ (shown when a step fails); V=1 or
+# VERBOSE=1 shows it all, the compiler's command lines too.
+LOUD := $(strip $(V)$(VERBOSE))
+BUILD_FLAGS := $(if $(LOUD),--verbose)
+CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS) $(BUILD_FLAGS)
+# $(call STEP,what it does,log,command): run command quietly, or loudly.
+STEP = bash scripts/build_step.sh "$(1)" "$(2)" "$(LOUD)" $(3)
+comma := ,
+
+HOST_CONFIG := -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR=
+# make run's first configure leaves the tests out, so that it needs only
+# the demonstration's packages; a build folder that has them keeps them.
+RUN_CONFIG := $(HOST_CONFIG) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPCDEMO_TESTS=OFF)
+
+.PHONY: all configure host run test deps dos install clean bench-demo fuzz fuzz-dos bench bench-record
 
 all: host
 
+# The packages of one purpose (scripts/packages/PURPOSE.txt); test is every list.
+PURPOSE ?= test
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(PURPOSE)
 
 # The host build makes the DOS programs too, in build/dos, with the DOS
 # toolchain as a project of its own; its tests run them.
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR= >/dev/null
+	@bash scripts/install-deps.sh host
+	@$(call STEP,make: configuring $(BUILD)/,$(BUILD)/configure.log,cmake -S . -B $(BUILD) $(HOST_CONFIG) -DPCDEMO_TESTS=ON) >&2
 
 host: configure
-	@$(call CMAKE_BUILD,$(BUILD))
+	@$(call STEP,make: building the host programs$(comma) the tests and the DOS programs,$(BUILD)/build.log,$(call CMAKE_BUILD,$(BUILD))) >&2
 
-# Only what the demonstration needs, with the build's steps on standard
+# Only what the demonstration and pcsim need, every step on standard
 # error: standard output carries the report alone.
-run: deps
-	@echo "make run: configuring $(BUILD)/" >&2
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR= >&2
-	@echo "make run: building the demonstration and its window" >&2
-	@$(call CMAKE_BUILD,$(BUILD)) --target demo pcdemo_live >&2
+run:
+	@bash scripts/install-deps.sh run
+	@$(call STEP,make run: configuring $(BUILD)/,$(BUILD)/configure.log,cmake -S . -B $(BUILD) $(RUN_CONFIG)) >&2
+	@$(call STEP,make run: building the demonstration and pcsim,$(BUILD)/build.log,$(call CMAKE_BUILD,$(BUILD)) --target demo pcsim pcdemo_live) >&2
 	@echo "make run: running $(BUILD)/demo" >&2
 	@./$(BUILD)/demo
 
-dos: configure
-	@$(call CMAKE_BUILD,$(BUILD)) --target dos_programs
+# The DOS build alone, in the folder where the host build keeps it.
+dos:
+	@bash scripts/install-deps.sh dos
+	@$(call STEP,make dos: configuring $(BUILD)/dos/,$(BUILD)/dos-configure.log,cmake -S . -B $(BUILD)/dos -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/dos-toolchain.cmake) >&2
+	@$(call CMAKE_BUILD,$(BUILD)/dos)
+
+# Everything the host build made, under PREFIX (as cmake --install does).
+install: host
+	@cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
 
 # Everything, twice: a plain build, then AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of the fuzzer between them
@@ -43,8 +67,8 @@ test: deps host
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 	@bash fuzz/run_fuzzer.sh $(FUZZ_TEST_SECONDS)
 	@bash fuzz/dos_program/run_fuzzer.sh $(FUZZ_DOS_TEST_SECONDS)
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos >/dev/null
-	@$(call CMAKE_BUILD,$(BUILD)/asan)
+	@$(call STEP,make test: configuring $(BUILD)/asan/,$(BUILD)/asan-configure.log,cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DPCDEMO_SANITIZE=ON -DPCDEMO_DOS_DIR=$(CURDIR)/$(BUILD)/dos) >&2
+	@$(call STEP,make test: building the sanitizer build,$(BUILD)/asan-build.log,$(call CMAKE_BUILD,$(BUILD)/asan)) >&2
 	ctest --test-dir $(BUILD)/asan --output-on-failure --parallel $(JOBS) --label-exclude 'dos|build'
 
 clean:

@@ -4,13 +4,6 @@
 
 namespace dos {
 
-namespace {
-
-// No .EXE that fits in conventional memory is larger, with its header.
-constexpr std::size_t ExeFileLimit = 1 << 20;
-
-}  // namespace
-
 std::string DosPathOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -36,10 +29,10 @@ std::variant<ProgramImage, LoadError> LoadProgramImage(std::vector<uint8_t> byte
 }
 
 std::variant<ProgramImage, LoadError> LoadProgramFile(const std::string& path) {
-    auto read = ReadProgramFile(path, ExeFileLimit);
+    auto read = ReadProgramFile(path, ProgramFileLimit);
     if (auto* error = std::get_if<LoadError>(&read)) return *error;
     auto& bytes = std::get<std::vector<uint8_t>>(read);
-    if (IsExeFile(bytes) && bytes.size() > ExeFileLimit) {
+    if (IsExeFile(bytes) && bytes.size() > ProgramFileLimit) {
         return LoadError{"'" + path + "' is larger than any .EXE that fits in the PC's memory"};
     }
     return LoadProgramImage(std::move(bytes), path);

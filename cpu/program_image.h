@@ -21,6 +21,9 @@ struct ProgramImage {
     CommandTail tail;
 };
 
+// No .EXE that fits in conventional memory is larger, with its header.
+constexpr std::size_t ProgramFileLimit = 1 << 20;
+
 // A file's bytes as a program: an .EXE if it begins with "MZ" or "ZM",
 // else a .COM; or one line naming the file and what is wrong with it.
 std::variant<ProgramImage, LoadError> LoadProgramImage(std::vector<uint8_t> bytes, const std::string& name);

@@ -14,6 +14,7 @@
 #include "platform/sim/run_stop.h"
 #include "programs/pcsim_options.h"
 #include "programs/pcsim_outputs.h"
+#include "programs/program_file.h"
 #include "programs/standard_streams.h"
 #include "programs/stop_signals.h"
 
@@ -42,9 +43,7 @@ std::string StopReason(int status, bool windowClosed) {
 // What the window's title says runs.
 std::string WhatRuns(const pcsim::Options& options) {
     if (!options.programPath) return "the demonstration";
-    const std::string& path = *options.programPath;
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return pcsim::ProgramName(*options.programPath);
 }
 
 }  // namespace
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
 
     std::optional<dos::ProgramImage> program;
     if (options.programPath) {
-        auto loaded = dos::LoadProgramFile(*options.programPath);
+        auto loaded = pcsim::LoadProgram(*options.programPath);
         if (const auto* error = std::get_if<dos::LoadError>(&loaded)) {
             if (auto stopped = sim::StopRequested()) return *stopped;  // a signal while a FIFO's writer was awaited
             std::cerr << "pcsim: " << error->message << '\n';
@@ -122,7 +121,10 @@ int main(int argc, char** argv) {
     // stopped it, with the reason as the trace's last line.
     std::string stopped;
     if (programEnd && !programEnd->problem.empty()) {
-        const std::string what = options.programPath ? *options.programPath + " " : "";
+        const std::string what =
+            options.programPath == pcsim::StandardInputName ? "the program from standard input "
+            : options.programPath                           ? *options.programPath + " "
+                                                            : "";
         std::cerr << "pcsim: " << what << programEnd->problem << '\n';
         stopped = "status " + std::to_string(programEnd->status) + ", " + programEnd->problem;
     }

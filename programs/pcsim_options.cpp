@@ -2,6 +2,8 @@
 // error, and nothing runs.
 #include "programs/pcsim_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -58,11 +60,21 @@ struct Rule {
     bool (*apply)(Options&, const std::string& value);  // false: the value is refused
     const char* refusal = "";
     bool needsProgram = false;
+    bool namesAnOutput = false;  // its value is a file pcsim writes
 };
 
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Both spellings, in any case: the project writes "colour", the firmware's
+// documents "color".
 bool SetDisplay(Options& options, const std::string& value) {
-    if (value != "color" && value != "mono") return false;
-    options.machine.adapter = value == "color" ? sim::Adapter::Colour : sim::Adapter::Monochrome;
+    const std::string name = LowerCase(value);
+    if (name != "colour" && name != "color" && name != "mono") return false;
+    options.machine.adapter = name == "mono" ? sim::Adapter::Monochrome : sim::Adapter::Colour;
     return true;
 }
 
@@ -86,10 +98,35 @@ bool SetScale(Options& options, const std::string& value) {
     return true;
 }
 
+// Standard output carries the report, so "-" names no output: it is
+// refused (before any rule sees it) rather than taken as a file of that name.
+constexpr const char* StandardOutputName = "-";
+
 bool SetPath(std::optional<std::string>& path, const std::string& value) {
     if (value.empty()) return false;
     path = value;
     return true;
+}
+
+// The other picture format a name's extension asks for (shot.jpg), which
+// pcsim does not write; empty for .png and for any name that asks for no
+// known picture format (a device, a FIFO, screen.out).
+std::string OtherPictureFormat(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    const std::string extension = LowerCase(name.substr(dot + 1));
+    if (extension == "png") return "";
+    static const std::pair<const char*, const char*> Known[] = {
+        {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"gif", "GIF"},   {"bmp", "BMP"},  {"webp", "WebP"},
+        {"tif", "TIFF"}, {"tiff", "TIFF"}, {"ppm", "PPM"},   {"svg", "SVG"},  {"pdf", "PDF"},
+        {"avif", "AVIF"}, {"heic", "HEIC"}, {"ico", "ICO"},
+    };
+    for (const auto& [known, format] : Known) {
+        if (extension == known) return format;
+    }
+    return "";
 }
 
 bool SetInstructionLimit(Options& options, const std::string& value) {
@@ -125,16 +162,16 @@ bool SetTime(Options& options, const std::string& value) {
 }
 
 const Rule Rules[] = {
-    {{"display", true}, SetDisplay, "--display needs color or mono"},
+    {{"display", true}, SetDisplay, "--display needs colour (or color) or mono"},
     {{"memory", true}, SetMemory, "--memory needs a size in KB from 0 to 65535"},
     {{"initial-mode", true}, SetInitialMode, "--initial-mode needs a mode from 0 to 255"},
     {{"trace", true}, [](Options& options, const std::string& path) { return SetPath(options.tracePath, path); },
-     "--trace needs a file name"},
+     "--trace needs a file name", false, true},
     {{"screen", true}, [](Options& options, const std::string& path) { return SetPath(options.screenPath, path); },
-     "--screen needs a file name"},
+     "--screen needs a file name", false, true},
     {{"scale", true}, SetScale, "--scale needs a whole number from 1 to 16"},
     {{"wav", true}, [](Options& options, const std::string& path) { return SetPath(options.wavPath, path); },
-     "--wav needs a file name"},
+     "--wav needs a file name", false, true},
     {{"no-sound"}, [](Options& options, const std::string&) { options.sound = false; return true; }},
     {{"no-window"}, [](Options& options, const std::string&) { options.window = false; return true; }},
     {{"no-firmware-wait"},
@@ -200,8 +237,8 @@ const char* UsageText() {
            "go to standard error.\n"
            "\n"
            "Options:\n"
-           "  --display=color|mono     the display adapter: colour (modes 0 to 6, the\n"
-           "                           default) or monochrome (mode 7 only)\n"
+           "  --display=colour|mono    the display adapter: colour (modes 0 to 6, the\n"
+           "                           default; also color) or monochrome (mode 7 only)\n"
            "  --memory=KB              memory size the firmware reports, 0 to 65535\n"
            "                           (default 640)\n"
            "  --initial-mode=N         video mode reported before the first mode set, 0 to\n"
@@ -209,7 +246,8 @@ const char* UsageText() {
            "                           on mono)\n"
            "  --trace=FILE             write every firmware call, port access and wait to\n"
            "                           FILE\n"
-           "  --screen=FILE.png        write a picture of the display as the run ends\n"
+           "  --screen=FILE.png        write a picture of the display as the run ends, in\n"
+           "                           PNG (a name such as FILE.jpg is refused)\n"
            "  --scale=N                enlarge the picture and the window N times, 1 to 16\n"
            "                           (default 2; the window takes less where 2 would not\n"
            "                           fit the screen)\n"
@@ -240,7 +278,9 @@ const char* UsageText() {
            "\n"
            "A value may also follow its option as a word of its own (--memory 512). \"--\"\n"
            "ends the options, so that PROGRAM.COM and its arguments after it may begin\n"
-           "with \"-\" (pcsim --fast -- TAIL.COM -x /y).\n"
+           "with \"-\" (pcsim --fast -- TAIL.COM -x /y). PROGRAM.COM \"-\" is read whole\n"
+           "from standard input before the run. An output named \"-\" is refused:\n"
+           "standard output carries the report.\n"
            "\n"
            "Exit status:\n"
            "  0        the run ended and every output was written\n"
@@ -278,6 +318,10 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
             continue;
         }
         const Rule& rule = RuleFor(argument.option);
+        if (rule.namesAnOutput && argument.value == StandardOutputName) {
+            return OptionError{"pcsim: --" + std::string(rule.name.name) +
+                               " cannot write to standard output ('-'): it carries the report; name a file"};
+        }
         const bool missing = rule.name.takesValue && !argument.value;
         if (missing || !rule.apply(options, argument.value.value_or(""))) {
             return OptionError{std::string("pcsim: ") + rule.refusal};
@@ -286,6 +330,12 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string>& 
     }
     if (const auto tail = dos::MakeCommandTail(options.programArguments); std::holds_alternative<std::string>(tail)) {
         return OptionError{"pcsim: " + std::get<std::string>(tail)};
+    }
+    if (options.screenPath) {
+        if (const std::string format = OtherPictureFormat(*options.screenPath); !format.empty()) {
+            return OptionError{"pcsim: --screen writes PNG, not " + format + " ('" + *options.screenPath +
+                               "'): name the file .png"};
+        }
     }
     // Asking for the help or the version is never refused for want of a program.
     if (programOption && !options.programPath && !options.help && !options.version) {

@@ -96,6 +96,27 @@ TEST(PcsimOptions, TakesAValueAfterAnEqualsSignOrAsTheNextWord) {
     EXPECT_EQ(Parsed({"--time-limit=0.5", "X.COM"}).program.limits.time, std::chrono::milliseconds(500));
 }
 
+// Every spelling of the adapter, in any case.
+TEST(PcsimOptions, TakesTheAdapterInEitherSpellingAndAnyCase) {
+    for (const auto& [value, adapter] : {std::pair{"colour", sim::Adapter::Colour},
+                                         {"color", sim::Adapter::Colour},
+                                         {"COLOUR", sim::Adapter::Colour},
+                                         {"Color", sim::Adapter::Colour},
+                                         {"mono", sim::Adapter::Monochrome},
+                                         {"MONO", sim::Adapter::Monochrome}}) {
+        EXPECT_EQ(Parsed({"--display", value}).machine.adapter, adapter) << value;
+        EXPECT_EQ(Parsed({std::string("--display=") + value}).machine.adapter, adapter) << value;
+    }
+}
+
+// A picture's name may end in .png in any case, or ask for no other
+// picture format: no extension (a device or a FIFO), or one of no picture.
+TEST(PcsimOptions, TakesAPictureNamedPngOrOfNoOtherFormat) {
+    for (const char* name : {"s.png", "S.PNG", "/dev/null", "shot", "a.jpg/shot", ".jpg", "screen.out", "s.pgn"}) {
+        EXPECT_EQ(Parsed({"--screen", name}).screenPath, name);
+    }
+}
+
 // The program stays where it was written; options after it still count,
 // and after "--" every word is a program's name, even one that begins with "-".
 TEST(PcsimOptions, DoubleDashEndsTheOptions) {
@@ -164,7 +185,10 @@ TEST_P(PcsimOptionErrors, NameTheOptionAndWhatItAccepts) {
     EXPECT_EQ(std::get<OptionError>(parsed).message, GetParam().message);
 }
 
-const std::string DisplayError = "pcsim: --display needs color or mono";
+const std::string DisplayError = "pcsim: --display needs colour (or color) or mono";
+std::string ToStandardOutput(const std::string& option) {
+    return "pcsim: --" + option + " cannot write to standard output ('-'): it carries the report; name a file";
+}
 const std::string MemoryError = "pcsim: --memory needs a size in KB from 0 to 65535";
 const std::string ModeError = "pcsim: --initial-mode needs a mode from 0 to 255";
 const std::string ScaleError = "pcsim: --scale needs a whole number from 1 to 16";
@@ -176,6 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCommandLine{{"--display", "cga"}, DisplayError},
         BadCommandLine{{"--display"}, DisplayError},
+        BadCommandLine{{"--display", "colours"}, DisplayError},
+        BadCommandLine{{"--trace", "-"}, ToStandardOutput("trace")},
+        BadCommandLine{{"--screen=-"}, ToStandardOutput("screen")},
+        BadCommandLine{{"--wav", "-", "--fast"}, ToStandardOutput("wav")},
+        BadCommandLine{{"--screen", "shot.jpg"}, "pcsim: --screen writes PNG, not JPEG ('shot.jpg'): name the file .png"},
+        BadCommandLine{{"--screen", "a/b.JPEG"}, "pcsim: --screen writes PNG, not JPEG ('a/b.JPEG'): name the file .png"},
+        BadCommandLine{{"--screen", "s.gif"}, "pcsim: --screen writes PNG, not GIF ('s.gif'): name the file .png"},
         BadCommandLine{{"--memory", "65536"}, MemoryError},
         BadCommandLine{{"--memory", "-1"}, MemoryError},
         BadCommandLine{{"--memory", "640k"}, MemoryError},

@@ -47,6 +47,24 @@ TEST(PcsimProgram, BadOptionExitsWithStatus2BeforeRunning) {
     EXPECT_EQ(run.err, "pcsim: --memory needs a size in KB from 0 to 65535\n");
 }
 
+// "-" as the program is standard input, read whole before the run: here a
+// .COM that prints "hi" through DOS and ends with status 7.
+TEST(PcsimProgram, TakesTheProgramFromStandardInput) {
+    ScratchFolder folder;
+    const std::string program = "\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x07\x4C\xCD\x21hi\r\n$";
+    const ProgramRun run = RunPcsim({"--fast", "-"}, folder, RunSettings{.standardInput = program});
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.out, "hi\r\n");
+    EXPECT_EQ(run.err, "");
+    const ProgramRun empty = RunPcsim({"--fast", "-"}, folder, RunSettings{.standardInput = ""});
+    EXPECT_EQ(empty.status, 100);
+    EXPECT_EQ(empty.err, "pcsim: 'standard input' is empty: there is no program to run\n");
+    const ProgramRun invalid = RunPcsim({"--fast", "-"}, folder, RunSettings{.standardInput = "\x0F\x0B"});  // ud2
+    EXPECT_EQ(invalid.status, 102);
+    EXPECT_EQ(invalid.err.rfind("pcsim: the program from standard input ", 0), 0u) << invalid.err;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});  // no file named "-"
+}
+
 TEST(PcsimProgram, UnwritableTraceExitsWithStatus1BeforeRunning) {
     ScratchFolder folder;
     const ProgramRun run = RunPcsim({"--fast", "--trace", "/nonexistent-folder/trace.txt"}, folder);

@@ -245,6 +245,18 @@ TEST_F(WindowTest, TheTextCursorBlinks) {
     EXPECT_EQ(probe.wait(RunEnds), 0);
 }
 
+// Installed, build/demo is pcdemo, and its window's title says so; closing
+// it during the run ends the run as Ctrl-C does.
+TEST_F(WindowTest, TheInstalledDemonstrationSaysItsNameInTheTitle) {
+    const std::string pcdemo = scratch_ / "pcdemo";
+    std::filesystem::create_symlink(DEMO_PATH, pcdemo);
+    ChildProcess demo({pcdemo}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
+    const auto window = client_.findWindow("pcdemo: the demonstration on a colour adapter", WindowAppears);
+    ASSERT_TRUE(window) << FileBytes(scratch_ / "run.err");
+    client_.close(*window);
+    EXPECT_EQ(demo.wait(5s), 130);
+}
+
 struct LossCase {
     std::string name;
     bool serverStops;  // else the window's client is killed, as xkill does
