@@ -241,7 +241,7 @@
   }
   function copyReport() {
     const text = latin1(run.report);
-    const done = () => { ui.status.textContent = 'The report is copied, with its CR LF line ends.'; };
+    const done = () => { $('notice').textContent = 'The report is copied, with its CR LF line ends.'; };
     if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).then(done, () => copyBySelection(text, done));
     else copyBySelection(text, done);
   }
@@ -255,10 +255,20 @@
     if (copied) done();
   }
 
+  // Ctrl+A in the report or the trace selects that pane's text alone.
+  for (const pane of [ui.report, ui.trace]) {
+    pane.addEventListener('keydown', (event) => {
+      if (event.key !== 'a' || !(event.ctrlKey || event.metaKey)) return;
+      document.getSelection().selectAllChildren(pane);
+      event.preventDefault();
+    });
+  }
   ui.report.addEventListener('copy', (event) => {
-    const selected = document.getSelection().toString();
+    const selection = document.getSelection();
+    const selected = selection.toString();
     if (!selected) return;
-    event.clipboardData.setData('text/plain', crlf(selected));
+    const whole = ui.report.firstChild && selection.containsNode(ui.report.firstChild, false);
+    event.clipboardData.setData('text/plain', whole ? latin1(run.report) : crlf(selected));
     event.preventDefault();
   });
   ui.choices.addEventListener('submit', (event) => { event.preventDefault(); if (pc && ui.choices.reportValidity()) start(); });
