@@ -5,7 +5,7 @@ BUILD := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD = cmake --build $(1) --parallel $(JOBS)
 
-.PHONY: all configure host run test deps dos clean bench-demo fuzz fuzz-dos bench bench-record
+.PHONY: all configure host run test deps dos web clean bench-demo fuzz fuzz-dos bench bench-record
 
 all: host
 
@@ -32,6 +32,12 @@ run: deps
 
 dos: configure
 	@$(call CMAKE_BUILD,$(BUILD)) --target dos_programs
+
+# The web page, into build/web/, with Debian's Emscripten (web/page.cmake
+# says why NODE_PATH and PKG_CONFIG_LIBDIR); open build/web/index.html.
+web:
+	@NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR= emcmake cmake -S web -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DPCDEMO_PAGE_DIR=$(CURDIR)/$(BUILD)/web >/dev/null
+	@NODE_PATH=/usr/share/nodejs $(call CMAKE_BUILD,$(BUILD)/web-build)
 
 # Everything, twice: a plain build, then AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of the fuzzer between them
