@@ -27,7 +27,8 @@ const Cases = [
   { name: 'colour', display: 'color', memory: '640', mode: '', scale: '2', over: 'http', sound: true, copy: true },
   { name: 'monochrome', display: 'mono', memory: '640', mode: '', scale: '2', over: 'http' },
   { name: 'colour, 256 KB, from mode 7', display: 'color', memory: '256', mode: '7', scale: '3', over: 'http' },
-  { name: 'colour at scale 1, opened as a file', display: 'color', memory: '64', mode: '', scale: '1', over: 'file' },
+  { name: 'colour at scale 1, opened as a file', display: 'color', memory: '64', mode: '', scale: '1', over: 'file',
+    stop: true },
 ];
 
 function pcsimOptions(c) {
@@ -207,6 +208,15 @@ describe('the page against pcsim', { concurrency: true }, () => {
           'a selection of the report copies with CR LF');
       }
       if (c.sound) await checkTheSoundAsItPlays(page, wavSamples(expected.wav));
+      if (c.stop) {
+        await page.focus('#stop');
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'stopped');
+        assert.match(await page.textContent('#status'), /^Stopped at \d+\.\d s of 13\.0 s/);
+        await page.focus('#start');
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+      }
       assert.deepEqual(failures, []);
       await context.close();
     });
