@@ -164,6 +164,9 @@ describe('the page against pcsim', { concurrency: true }, () => {
       const page = await context.newPage();
       const failures = [];
       page.on('pageerror', (error) => failures.push(error.message));
+      page.on('console', (message) => {
+        if (/Content Security Policy/.test(message.text())) failures.push(message.text()); // what it tried to fetch
+      });
       page.on('request', (request) => {
         if (!request.url().startsWith(origin) && !request.url().startsWith('file:') && !request.url().startsWith('blob:')) failures.push('fetched ' + request.url());
       });
