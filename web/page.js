@@ -11,7 +11,7 @@
   const $ = (id) => document.getElementById(id);
   const ui = {
     choices: $('choices'), display: $('display'), memory: $('memory'), initialMode: $('initial-mode'),
-    scale: $('scale'), stop: $('stop'), status: $('status'), sound: $('sound'), screen: $('screen'),
+    scale: $('scale'), stop: $('stop'), status: $('status'), clock: $('clock'), sound: $('sound'), screen: $('screen'),
     report: $('report'), trace: $('trace'),
   };
   const screen = ui.screen.getContext('2d');
@@ -90,11 +90,13 @@
     if (index !== play.shown && index >= 0) drawFrame(index);
     if (now >= run.end) {
       play.ended = true;
+      ui.clock.textContent = '';
       ui.status.textContent = 'The run has ended after ' + seconds(run.end) + '.';
       document.body.dataset.state = 'ended';
       return;
     }
-    ui.status.textContent = 'Running: ' + seconds(now) + ' of ' + seconds(run.end) + '.';
+    // The live status says only what changes the state; the clock is for the eye.
+    ui.clock.textContent = seconds(now) + ' of ' + seconds(run.end);
     requestAnimationFrame(tick);
   }
 
@@ -135,6 +137,7 @@
     play = { began: performance.now(), fromUs: 0, stoppedAt: null, frozenUs: 0, shown: -1, ended: false,
              sound: null, source: null };
     document.body.dataset.state = 'running';
+    ui.status.textContent = 'Running: the run lasts ' + seconds(run.end) + '.';
     if (audio && audio.state === 'running') startSound();
     tick();
   }
@@ -179,6 +182,7 @@
     play.frozenUs = Math.min(run.end, Math.max(0, position()));
     play.stoppedAt = performance.now();
     stopSound();
+    ui.clock.textContent = '';
     ui.status.textContent = 'Stopped at ' + seconds(play.frozenUs) + ' of ' + seconds(run.end) + '. Run again starts afresh.';
     document.body.dataset.state = 'stopped';
   }
