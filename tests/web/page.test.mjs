@@ -172,6 +172,7 @@ describe('the page against pcsim', { concurrency: true }, () => {
       });
       await page.goto(c.over === 'file' ? pathToFileURL(path.join(pageDir, 'index.html')).href : origin + '/index.html');
       await page.waitForFunction(() => document.body.dataset.runMs !== undefined);
+      assert.match(await page.textContent('#sound'), /first click or key press/, 'the page says when sound starts');
       await choose(page, c);
 
       const report = await page.evaluate(() => document.getElementById('report').textContent);
