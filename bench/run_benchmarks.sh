@@ -301,10 +301,10 @@ microbenchmarks() {
 }
 
 # The web page in Debian's chromium (bench/web_page.mjs): what a load
-# transfers, its first frame, and a run in the page against pcsim's whole
-# run making the same report, trace, picture and sound.
+# transfers, its first frame, and a run in the page against the page's own
+# C++ run natively (bench/page_run_benchmark.cpp).
 web_page() {
-    local figures native chromium root=$PWD
+    local figures native chromium
     progress "the web page in chromium: its bytes, first frame and runs ($pcsim_runs cold loads)"
     chromium=$(command -v chromium || command -v chromium-browser)
     if ! [ -f build/web/index.html ]; then unavailable "Web page" "build/web was not built (it needs emscripten)"; return; fi
@@ -319,11 +319,13 @@ web_page() {
     row "Web page, navigation to first frame (median of $pcsim_runs cold loads; aim 200 ms)" "$(web first_frame_ms) ms"
     row "Web page, a run in the page: the first of a load, later ones (median of $pcsim_runs)" \
         "$(web first_run_ms) ms, $(web later_run_ms) ms"
-    if native=$(cd "$scratch" && hyperfine_median "$pcsim_runs" "$root/build/pcsim" --fast --trace t.txt --screen s.png --wav m.wav); then
-        row "Web page, a later run against \`pcsim --fast\` with trace, screen and WAV (median of $pcsim_runs)" \
-            "$(awk -v w="$(web later_run_ms)" -v n="$native" 'BEGIN { printf "%.1f ms against %.1f ms: %.2f×", w, n * 1000, w / (n * 1000) }')"
+    native=$(./build/h-bench/page_run_benchmark --benchmark_format=csv --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '$1 == "\"PageRun_median\"" { print $3 }')
+    if [ -n "$native" ]; then
+        row "Web page, a later run against the same code natively (web/page_run.cpp; page median of $pcsim_runs runs, native of 3 repetitions)" \
+            "$(awk -v w="$(web later_run_ms)" -v n="$native" 'BEGIN { printf "%.1f ms against %.1f ms: %.2f×", w, n, w / n }')"
     else
-        unavailable "Web page, a run against pcsim" "pcsim --fast with its files failed"
+        unavailable "Web page, a run against the same code natively" "build/h-bench/page_run_benchmark failed"
     fi
 }
 
