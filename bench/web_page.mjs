@@ -40,7 +40,7 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
-const browser = await chromium.launch({ executablePath: argument('chromium'), args: ['--no-sandbox'] });
+const browser = await chromium.launch({ executablePath: argument('chromium') });
 
 const firstFrames = [], firstRuns = [];
 let bytesOfOneLoad = 0;
