@@ -48,14 +48,15 @@ const Choice Choices[] = {
 };
 
 std::vector<std::string> PcsimOptions(const Choice& choice) {
-    std::vector<std::string> options{"--fast", "--display", choice.monochrome ? "mono" : "color",
-                                      "--memory", std::to_string(choice.memoryKb), "--scale",
-                                      std::to_string(choice.scale), "--trace", "t.txt", "--screen", "s.png",
-                                      "--wav", "m.wav"};
-    if (choice.initialMode >= 0) {
-        options.push_back("--initial-mode");
-        options.push_back(std::to_string(choice.initialMode));
-    }
+    std::vector<std::string> options{"--fast", "--trace", "t.txt", "--screen", "s.png", "--wav", "m.wav"};
+    const auto add = [&options](const char* option, const std::string& value) {
+        options.push_back(option);
+        options.push_back(value);
+    };
+    add("--display", choice.monochrome ? "mono" : "color");
+    add("--memory", std::to_string(choice.memoryKb));
+    add("--scale", std::to_string(choice.scale));
+    if (choice.initialMode >= 0) add("--initial-mode", std::to_string(choice.initialMode));
     return options;
 }
 
