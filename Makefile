@@ -20,7 +20,7 @@ HOST_CONFIG := -DCMAKE_BUILD_TYPE=Release -DPCDEMO_DOS_DIR=
 # the demonstration's packages; a build folder that has them keeps them.
 RUN_CONFIG := $(HOST_CONFIG) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPCDEMO_TESTS=OFF)
 
-.PHONY: all configure host run test deps dos install clean bench-demo fuzz fuzz-dos bench bench-record
+.PHONY: all configure host run test deps dos install web clean bench-demo fuzz fuzz-dos bench bench-record
 
 all: host
 
@@ -56,6 +56,13 @@ dos:
 # Everything the host build made, under PREFIX (as cmake --install does).
 install: host
 	@cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
+
+# The web page, into build/web/, with Debian's Emscripten (web/page.cmake
+# says why NODE_PATH and PKG_CONFIG_LIBDIR); open build/web/index.html.
+web:
+	@bash scripts/install-deps.sh web
+	@NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR= emcmake cmake -S web -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release -DPCDEMO_PAGE_DIR=$(CURDIR)/$(BUILD)/web >/dev/null
+	@NODE_PATH=/usr/share/nodejs $(call CMAKE_BUILD,$(BUILD)/web-build)
 
 # Everything, twice: a plain build, then AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of the fuzzer between them

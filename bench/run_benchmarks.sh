@@ -27,7 +27,7 @@ results=build/bench/RESULTS.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-steps=15
+steps=16
 step=0
 progress() { step=$((step + 1)); echo "bench: [$step/$steps] $*" >&2; }
 
@@ -300,6 +300,35 @@ microbenchmarks() {
     row "\`Random\` per call, simulated PC" "$(per_call RandomValue)"
 }
 
+# The web page in Debian's chromium (bench/web_page.mjs): what a load
+# transfers, its first frame, and a run in the page against the page's own
+# C++ run natively (bench/page_run_benchmark.cpp).
+web_page() {
+    local figures native chromium
+    progress "the web page in chromium: its bytes, first frame and runs ($pcsim_runs cold loads)"
+    chromium=$(command -v chromium || command -v chromium-browser)
+    if ! [ -f build/web/index.html ]; then unavailable "Web page" "build/web was not built (it needs emscripten)"; return; fi
+    if [ -z "$chromium" ]; then unavailable "Web page" "chromium is not installed"; return; fi
+    if ! bash tests/web/install_modules.sh build/tests/web/modules >"$scratch/modules.log"; then
+        unavailable "Web page" "$(sed 's/^skipped: //' "$scratch/modules.log")"; return
+    fi
+    figures=$(node bench/web_page.mjs --page build/web --chromium "$chromium" --modules build/tests/web/modules/node_modules \
+        --loads "$pcsim_runs" 2>"$scratch/web.log") || { unavailable "Web page" "the page's benchmark failed"; return; }
+    web() { awk -F= -v k="$1" '$1 == k { print $2 }' <<<"$figures"; }
+    row "Web page, bytes transferred gzipped (aim at most 120 KB)" "$(web gzipped_bytes) bytes"
+    row "Web page, navigation to first frame (median of $pcsim_runs cold loads; aim 200 ms)" "$(web first_frame_ms) ms"
+    row "Web page, a run in the page: the first of a load, later ones (median of $pcsim_runs)" \
+        "$(web first_run_ms) ms, $(web later_run_ms) ms"
+    native=$(./build/h-bench/page_run_benchmark --benchmark_format=csv --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '$1 == "\"PageRun_median\"" { print $3 }')
+    if [ -n "$native" ]; then
+        row "Web page, a later run against the same code natively (web/page_run.cpp; page median of $pcsim_runs runs, native of 3 repetitions)" \
+            "$(awk -v w="$(web later_run_ms)" -v n="$native" 'BEGIN { printf "%.1f ms against %.1f ms: %.2f×", w, n, w / n }')"
+    else
+        unavailable "Web page, a run against the same code natively" "build/h-bench/page_run_benchmark failed"
+    fi
+}
+
 processor() {
     local model
     model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
@@ -315,6 +344,7 @@ real_time_run
 wav_figures
 dosbox_melody
 microbenchmarks
+web_page
 
 table=$(printf '| Measure | Result |\n|---|---|\n'; printf '%s\n' "${rows[@]}")
 echo "$table"

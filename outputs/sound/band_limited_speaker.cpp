@@ -19,12 +19,27 @@ constexpr double Cutoff = 0.44;            // of the sample rate: 21.1 kHz
 constexpr double KaiserBeta = 10.0;        // about 100 dB of stop-band loss
 constexpr int TableSize = BandLimitedSpeaker::KernelLength * Oversampling + 1;
 
+// The modified Bessel function of the first kind, order 0, as its power
+// series: the sum of ((x/2)^k / k!)^2. For the window's arguments (at most
+// KaiserBeta) the terms fall below the sum's last bit within 30 or so.
+// std::cyl_bessel_i would do, but not every C++ library has it.
+double BesselI0(double x) {
+    const double quarterSquare = x * x / 4.0;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int k = 1; term > sum * 1e-17; ++k) {
+        term *= quarterSquare / (static_cast<double>(k) * k);
+        sum += term;
+    }
+    return sum;
+}
+
 // The windowed-sinc impulse, centred in [0, KernelLength].
 double Kernel(double x) {
     const double half = BandLimitedSpeaker::KernelLength / 2.0;
     const double t = (x - half) / half;
     if (t <= -1.0 || t >= 1.0) return 0.0;
-    const double window = std::cyl_bessel_i(0.0, KaiserBeta * std::sqrt(1.0 - t * t)) / std::cyl_bessel_i(0.0, KaiserBeta);
+    const double window = BesselI0(KaiserBeta * std::sqrt(1.0 - t * t)) / BesselI0(KaiserBeta);
     const double u = 2.0 * Cutoff * (x - half);
     const double sinc = u == 0.0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
     return 2.0 * Cutoff * sinc * window;
