@@ -95,7 +95,9 @@ bool Outputs::finish(sim::SimulatedPc& pc, int screenScale, const std::string& s
     bool written = true;
     if (trace_.file) {
         pc.stopTrace();
-        if (!stopped.empty()) *traceStream_ << "stopped: " << stopped << '\n' << std::flush;
+        if (!stopped.empty()) {
+            *traceStream_ << "stopped (clock " << pc.clock().now() << " us): " << stopped << '\n' << std::flush;
+        }
         written = commit(trace_, traceStream_->error()) && written;
     }
     if (screen_.file) {

@@ -169,8 +169,11 @@ TEST_P(BadPrograms, EndWithOneLineAStatusOfTheirOwnAndKeepTheirOutputs) {
     EXPECT_EQ(left, (std::vector<std::string>{"s.png", "t.txt", "w.wav"}));
     const std::string trace = ReadBytes(scratch / "t.txt");
     const std::string problem = message.substr(program.size() + 1);
-    EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1),
-              "stopped: status " + std::to_string(bad.status) + ", " + problem + "\n");
+    const std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
+    const std::string reason = "): status " + std::to_string(bad.status) + ", " + problem + "\n";
+    EXPECT_EQ(last.rfind("stopped (clock ", 0), 0u) << last;
+    EXPECT_TRUE(last.size() > reason.size() && last.compare(last.size() - reason.size(), reason.size(), reason) == 0)
+        << last;
 }
 
 const std::string LoadedAt = "{} at 1000:";

@@ -3,6 +3,8 @@
 // and signals. Each case names what was done and what must follow.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -362,9 +364,12 @@ TEST_P(PcsimSignals, EndTheRunWith128PlusTheSignalAndKeepTheOutputs) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"m.wav", "s.png", "t.txt"}));
     const std::string trace = FileBytes(folder / "t.txt");
-    EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1),
-              "stopped: status " + std::to_string(128 + GetParam()) + ", signal " + std::to_string(GetParam()) +
-                  " (SIG" + sigabbrev_np(GetParam()) + ")\n");
+    const std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
+    EXPECT_TRUE(std::regex_match(last, std::regex("stopped \\(clock [0-9]+ us\\): status " +
+                                                   std::to_string(128 + GetParam()) + ", signal " +
+                                                   std::to_string(GetParam()) + " \\(SIG" + sigabbrev_np(GetParam()) +
+                                                   "\\)\n")))
+        << last;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PcsimSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

@@ -2,6 +2,7 @@
 // never add up.
 #include "virtual_clock.h"
 
+#include <algorithm>
 #include <string>
 
 #include "run_stop.h"
@@ -20,8 +21,19 @@ void VirtualClock::advance(uint64_t microseconds) {
     }
     // now_ never passes Limit, so the room left cannot underflow.
     const bool pastLimit = microseconds > Limit - now_;
+    const uint64_t before = now_;
     now_ = pastLimit ? Limit : now_ + microseconds;
-    if (pacing_ == Pacing::RealTime) SleepUntil(anchor_ + Microseconds(now_));  // a stop ends it at once
+    if (pacing_ == Pacing::RealTime) {
+        try {
+            SleepUntil(anchor_ + Microseconds(now_));  // a stop ends it at once
+        } catch (const RunStopped&) {
+            // The run stopped part of the way: the clock stands where real
+            // time had brought it, so what is written of the run ends there.
+            const auto reached = std::chrono::duration_cast<Microseconds>(std::chrono::steady_clock::now() - anchor_);
+            now_ = std::clamp(static_cast<uint64_t>(std::max<int64_t>(reached.count(), 0)), before, now_);
+            throw;
+        }
+    }
     ThrowIfStopRequested();
     if (pastLimit) throw ClockLimitReached();
 }

@@ -37,8 +37,9 @@ public:
     uint64_t now() const { return now_; }
     Pacing pacing() const { return pacing_; }
     // Advances by microseconds; in real time, returns at the new time's
-    // deadline. An advance past Limit stops the clock at Limit and throws
-    // ClockLimitReached.
+    // deadline, or throws RunStopped at a stop request with the clock where
+    // real time had reached. An advance past Limit stops the clock at Limit
+    // and throws ClockLimitReached.
     void advance(uint64_t microseconds);
 
     // Called as each wait begins, before virtual time moves on: what the
