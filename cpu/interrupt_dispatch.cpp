@@ -1,0 +1,110 @@
+#include "cpu/interrupt_dispatch.h"
+
+#include "cpu/program_session.h"
+#include "cpu/run_end.h"
+#include "platform/firmware.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint8_t ProgramTerminate = 0x20;
+constexpr uint32_t CarryFlag = 1u << 0;
+
+constexpr std::array<uc_x86_reg, 6> InterruptRegisters = {
+    UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_EFLAGS};
+
+}  // namespace
+
+InterruptDispatch::InterruptDispatch(sim::SimulatedPc& pc, UnicornCpu& cpu, const PcMemory& memory,
+                                     bool strictFirmware)
+    : pc_(pc), cpu_(cpu), dos_(pc, memory), strictFirmware_(strictFirmware) {}
+
+InterruptState InterruptDispatch::state() const {
+    std::array<uint32_t, InterruptRegisters.size()> v{};
+    cpu_.read(InterruptRegisters, v);
+    InterruptState state;
+    state.ip = v[0];
+    state.regs = {static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[3]),
+                  static_cast<uint16_t>(v[4])};
+    state.flags = v[5];
+    return state;
+}
+
+std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptState& state) {
+    pc::Registers regs = state.regs;
+    const uint8_t function = regs.ah();
+    DosAnswer dos;
+    if (number == ProgramTerminate) dos = dos_.terminate();
+    if (number == pc::DosInterruptNumber) dos = dos_.call(regs, static_cast<uint16_t>(cpu_.read(UC_X86_REG_DS)));
+    bool carry = dos.carry;
+    switch (dos.kind) {
+        case DosAnswer::Kind::Ended: return CallEnd{dos.status, ""};
+        case DosAnswer::Kind::Failed: return CallEnd{dos.status, dos.problem};
+        case DosAnswer::Kind::Returned: break;
+        case DosAnswer::Kind::NotDos: {
+            const sim::Answer answer = pc_.interrupt(number, regs);
+            if (answer == sim::Answer::NotProvided) return CallEnd{NotProvided, notProvided(number)};
+            carry = answer == sim::Answer::Refused;
+            break;
+        }
+    }
+    setRegisters(state, regs, carry);
+    if (strictFirmware_) strict_.scramble(cpu_, OutputsOf(number, function));
+    return std::nullopt;
+}
+
+// Writes back only what the call changed.
+void InterruptDispatch::setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry) {
+    std::array<uc_x86_reg, 5> written{};
+    std::array<uint32_t, 5> values{};
+    std::size_t count = 0;
+    const auto put = [&](uc_x86_reg reg, uint32_t value, uint32_t was) {
+        if (value == was) return;
+        written[count] = reg;
+        values[count++] = value;
+    };
+    put(UC_X86_REG_AX, regs.ax, before.regs.ax);
+    put(UC_X86_REG_BX, regs.bx, before.regs.bx);
+    put(UC_X86_REG_CX, regs.cx, before.regs.cx);
+    put(UC_X86_REG_DX, regs.dx, before.regs.dx);
+    put(UC_X86_REG_EFLAGS, carry ? before.flags | CarryFlag : before.flags & ~CarryFlag, before.flags);
+    if (count != 0) cpu_.write(std::span(written).first(count), std::span(values).first(count));
+}
+
+std::string InterruptDispatch::notProvided(uint8_t number) const {
+    return "int " + Hex(number, 2) + "h function " + Hex(state().regs.ah(), 2) +
+           "h (AH) is not provided by the simulated PC";
+}
+
+uint32_t InterruptDispatch::in(uint32_t port, int size) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint32_t{pc_.inPort(static_cast<uint16_t>(port + i))} << (8 * i);
+    return value;
+}
+
+void InterruptDispatch::out(uint32_t port, int size, uint32_t value) {
+    for (int i = 0; i < size; ++i) pc_.outPort(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// An interrupt: the processor's own exception, a one-byte interrupt
+// instruction the simulated PC has no vector for, or the program's int N
+// for DOS and the firmware.
+void ProgramSession::interrupt(uint8_t number) {
+    blocks_.memoryMayChange();
+    const InterruptState state = dispatch_.state();
+    placeInBlock(state.ip);
+    chargeTo(instructions_);
+    const InterruptSource source = sourceOf(number, state.ip != lastIp());
+    if (source == InterruptSource::Processor) {
+        exception(number, state.ip);
+        return;
+    }
+    if (source != InterruptSource::IntN) {
+        end(NotProvided, OneByteInterruptName(source) + " is not provided by the simulated PC");
+        return;
+    }
+    if (auto ended = dispatch_.call(number, state)) end(ended->status, std::move(ended->problem));
+}
+
+}  // namespace dos

@@ -1,0 +1,59 @@
+// The program's interrupt instructions and ports, answered by the minimal
+// DOS and the simulated PC: the registers a call finds, its answer, and
+// what goes back into the processor (under the strict firmware, scrambled
+// but for the call's outputs).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cpu/minimal_dos.h"
+#include "cpu/pc_memory.h"
+#include "cpu/strict_firmware.h"
+#include "cpu/unicorn_cpu.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace dos {
+
+// What an interrupt finds: IP, the registers that carry a call's arguments
+// and the flags, read in one call.
+struct InterruptState {
+    uint32_t ip = 0;
+    pc::Registers regs;
+    uint32_t flags = 0;
+};
+
+// How an answered call ends the run: the program ended (an empty problem)
+// or the run must end.
+struct CallEnd {
+    int status = 0;
+    std::string problem;
+};
+
+class InterruptDispatch {
+public:
+    InterruptDispatch(sim::SimulatedPc& pc, UnicornCpu& cpu, const PcMemory& memory, bool strictFirmware);
+
+    InterruptState state() const;
+    // The program's int `number`: answered, with the registers written back
+    // for the program to go on, or the end of the run.
+    std::optional<CallEnd> call(uint8_t number, const InterruptState& state);
+    // "int 15h function 86h (AH) is not provided ...", from AH as it is now.
+    std::string notProvided(uint8_t number) const;
+
+    uint32_t in(uint32_t port, int size);
+    void out(uint32_t port, int size, uint32_t value);
+
+private:
+    void setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry);
+
+    sim::SimulatedPc& pc_;
+    UnicornCpu& cpu_;
+    MinimalDos dos_;
+    StrictFirmware strict_;
+    bool strictFirmware_;
+};
+
+}  // namespace dos

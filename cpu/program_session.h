@@ -1,0 +1,144 @@
+// One program's run on the processor: the session that owns the engine,
+// the memory and the answers, and whose hooks Unicorn calls. Its work is
+// kept in rooms of their own:
+//   program_run.cpp         the run loop, the hooks' entries and the run's end
+//   block_counting.cpp      counting blocks and stepped instructions, limits
+//   segment_end.cpp         an instruction that runs across offset FFFFh
+//   fault_place.cpp         where a fault, a trap or an access outside memory is
+//   interrupt_dispatch.cpp  the program's interrupts, to DOS and the firmware
+// Every hook catches whatever the simulated PC throws (a stop request, an
+// allocation failure) and stops the processor: no C++ exception may cross
+// Unicorn's C frames. It is thrown again once uc_emu_start has returned;
+// the clock's limit instead ends the run here, with its place.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "cpu/instruction_decoder.h"
+#include "cpu/interrupt_dispatch.h"
+#include "cpu/pc_memory.h"
+#include "cpu/processor_exception.h"
+#include "cpu/program_run.h"
+#include "cpu/translated_blocks.h"
+#include "cpu/unicorn_cpu.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace dos {
+
+namespace run_constants {
+constexpr uint8_t DivideErrorVector = 0x00;
+constexpr uint8_t InvalidOpcodeVector = 0x06;
+constexpr uint8_t PageFaultVector = 0x0E;
+constexpr uint32_t MaxInstructionBytes = 15;
+constexpr uint8_t HaltOpcode = 0xF4;
+// Instructions between looks at the clock and at stop requests.
+constexpr uint64_t CheckInterval = 1u << 16;
+constexpr uint64_t InterruptsBetweenChecks = 1u << 10;
+// Instructions whose time is charged to the clock at once: 14.6 ms at the
+// first PCs' pace.
+constexpr uint64_t ChargeInterval = 1u << 12;
+constexpr uint16_t ComEntry = 0x100;
+constexpr uint16_t ComStackTop = 0xFFFE;
+constexpr uint32_t SegmentBytes = 0x10000;
+}  // namespace run_constants
+
+std::string Hex(unsigned value, int digits);
+
+class ProgramSession {
+public:
+    ProgramSession(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings);
+    RunEnd run();
+
+private:
+    // The run loop (program_run.cpp).
+    uc_err runToTheEnd();
+    void restartAt(uint32_t linear);
+    uint32_t segmentBase() const { return uint32_t{cs_} << 4; }
+    uint32_t segmentEnd() const { return segmentBase() + run_constants::SegmentBytes; }
+    template <typename Work>
+    void guard(Work work);
+    std::string place() const;
+    void end(int status, std::string problem, bool outputsKept = false);
+    RunEnd fail(int status, std::string problem);
+
+    // The hooks, as Unicorn calls them.
+    static void OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self);
+    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self);
+    static void OnInterrupt(uc_engine*, uint32_t number, void* self);
+    static bool OnInvalidMemory(uc_engine*, uc_mem_type type, uint64_t address, int, int64_t, void* self);
+    static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self);
+    static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self);
+
+    // Counting (block_counting.cpp).
+    void block(uint64_t address, uint32_t size);
+    void uncountRestartedStore(uint32_t linear, uint32_t size);
+    void stepFrom(uint32_t begin, uint32_t end);
+    void instruction(uint64_t address, uint32_t size);
+    uint64_t portInstruction();
+    void chargeTo(uint64_t count);
+    void checkTime();
+    void interruptAnswered();
+
+    // The segment's end (segment_end.cpp).
+    void fetchAcrossSegmentEnd(uint32_t linear);
+    void restoreSegmentEnd();
+
+    // Places (fault_place.cpp).
+    void placeInBlock(uint32_t ip);
+    void exception(uint8_t vector, uint32_t ip);
+    uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - segmentBase()); }
+    InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const;
+    struct InstructionBytes {
+        std::array<uint8_t, run_constants::MaxInstructionBytes> bytes{};
+        std::size_t size = 0;
+        std::span<const uint8_t> view() const { return {bytes.data(), size}; }
+    };
+    InstructionBytes instructionAt(uint32_t address, uint32_t count) const;
+    void invalidMemory(uc_mem_type type, uint64_t address);
+    void placeAccess(uint32_t address, bool read);
+    AddressRegisters addressRegisters() const;
+    std::string bytesAtLast() const;
+
+    // The program's interrupts (interrupt_dispatch.cpp).
+    void interrupt(uint8_t number);
+
+    sim::SimulatedPc& pc_;
+    const RunSettings& settings_;
+    UnicornCpu cpu_;
+    PcMemory memory_;
+    TranslatedBlocks blocks_;
+    InterruptDispatch dispatch_;
+    std::chrono::steady_clock::time_point started_;
+    sim::InstructionCharge charge_;
+    uint64_t instructions_ = 0;  // counted, the current block's whole
+    uint64_t charged_ = 0;       // of those, the ones whose time is on the clock
+    uint64_t nextCheck_ = run_constants::CheckInterval;
+    uint64_t interrupts_ = 0;
+    // The block running now and the instructions before it.
+    const TranslatedBlock* current_ = nullptr;
+    uint64_t blockStart_ = 0;
+    std::size_t nextPort_ = 0;
+    uint16_t cs_ = PcMemory::ProgramSegment;
+    bool csMoved_ = false;  // the block before may have changed CS
+    // The range that runs an instruction at a time.
+    std::optional<uc_hook> stepHook_;
+    uint32_t stepBegin_ = 0, stepEnd_ = 0;
+    bool stepping_ = false;
+    bool restart_ = false;
+    uint32_t restartIp_ = 0;
+    // The segment's first bytes copied past its end for an instruction that
+    // runs across it, and what they hid.
+    enum class Wrap { None, Copied, Running } wrap_ = Wrap::None;
+    uint32_t wrappedAt_ = 0;
+    std::array<uint8_t, run_constants::MaxInstructionBytes> pastSegmentEnd_{};
+    uint32_t lastInstruction_ = 0;
+    std::optional<RunEnd> end_;
+    std::exception_ptr pending_;
+};
+
+}  // namespace dos
