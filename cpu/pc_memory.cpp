@@ -1,7 +1,5 @@
 #include "cpu/pc_memory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <new>
 
@@ -22,30 +20,23 @@ constexpr uint16_t PspDosCall = 0x50;         // int 21h, retf
 constexpr uint16_t PspCommandTail = 0x80;     // length, then the text and a carriage return
 constexpr uint16_t ComEntry = 0x100;
 
-uint8_t* MapZeroPages(std::size_t bytes) {
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<uint8_t*>(pages);
-}
-
 }  // namespace
 
-PcMemory::PcMemory(sim::VideoAdapter& video)
-    : video_(video),
-      adapterAddress_(video.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
-      adapterBytes_(video.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
+PcMemory::PcMemory(sim::SimulatedPc& pc)
+    : video_(pc.video()),
+      adapterAddress_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
+      adapterBytes_(video_.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
-      adapterWindow_(video.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
-      pages_(MapZeroPages(ConventionalBytes)),
-      conventional_(pages_.get(), ConventionalBytes) {}
-
-void PcMemory::Unmap::operator()(uint8_t* pages) const { munmap(pages, ConventionalBytes); }
+      adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
+      conventional_(pc.memory().bytes()),
+      rom_(pc.rom().bytes()) {}
 
 void PcMemory::mapInto(UnicornCpu& cpu) {
     cpu.map(0, conventional_.data(), conventional_.size());
     for (uint32_t copy = 0; copy < adapterWindow_; copy += adapterBytes_) {
         cpu.map(adapterAddress_ + copy, video_.memory().data(), adapterBytes_);
     }
+    cpu.mapReadOnly(sim::Rom::Address, rom_.data(), rom_.size());
 }
 
 void PcMemory::load(const ComImage& image) {
@@ -69,6 +60,9 @@ std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
     if (address < conventional_.size()) return conventional_[address];
     if (address >= adapterAddress_ && address - adapterAddress_ < adapterWindow_) {
         return video_.memory()[(address - adapterAddress_) % adapterBytes_];
+    }
+    if (address >= sim::Rom::Address && address - sim::Rom::Address < sim::Rom::Bytes) {
+        return rom_[address - sim::Rom::Address];
     }
     return std::nullopt;
 }

@@ -1,9 +1,10 @@
-// The memory a program sees: 640 KiB of conventional memory and the display
-// adapter's own memory at its address (B800:0000 colour, B000:0000 mono).
-// The colour adapter's 16 KiB appear twice, as the adapter repeats them
-// through its 32 KiB window (B8000h to BFFFFh). Nothing else is there: the
-// rest of the address space is outside the PC's memory, and touching it
-// ends the run.
+// The memory a program sees: the simulated PC's 640 KiB of conventional
+// memory, the display adapter's own memory at its address (B800:0000
+// colour, B000:0000 mono) and the firmware's ROM at F000:0000. The colour
+// adapter's 16 KiB appear twice, as the adapter repeats them through its
+// 32 KiB window (B8000h to BFFFFh). Nothing else is there: the rest of the
+// address space is outside the PC's memory, and touching it (or writing
+// the ROM) ends the run.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "cpu/com_image.h"
-#include "platform/sim/video_adapter.h"
+#include "platform/sim/simulated_pc.h"
 
 namespace dos {
 
@@ -22,14 +23,14 @@ class UnicornCpu;
 
 class PcMemory {
 public:
-    static constexpr uint32_t ConventionalBytes = 640 * 1024;
+    static constexpr uint32_t ConventionalBytes = sim::ConventionalMemory::Bytes;
     // 64 KiB-aligned, so that the low 16 bits of a linear address in it are
     // the offset (Unicorn 2.0.1 reads IP that way in some hooks).
     static constexpr uint16_t ProgramSegment = 0x1000;
 
-    explicit PcMemory(sim::VideoAdapter& video);
+    explicit PcMemory(sim::SimulatedPc& pc);
 
-    // Maps both regions into the processor, the colour adapter's twice.
+    // Maps the regions into the processor, the colour adapter's twice.
     void mapInto(UnicornCpu& cpu);
     // The program segment prefix and the image at offset 100h, as DOS
     // loads a .COM.
@@ -71,13 +72,8 @@ private:
     uint32_t adapterAddress_;
     uint32_t adapterBytes_;   // the adapter's own memory
     uint32_t adapterWindow_;  // the addresses that reach it
-    // Zero pages the kernel hands out as the program first touches them:
-    // a run touches a few of the 160.
-    struct Unmap {
-        void operator()(uint8_t* pages) const;
-    };
-    std::unique_ptr<uint8_t[], Unmap> pages_;
     std::span<uint8_t> conventional_;
+    std::span<uint8_t, sim::Rom::Bytes> rom_;
 };
 
 }  // namespace dos

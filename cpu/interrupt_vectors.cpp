@@ -1,0 +1,108 @@
+// The program's `int n` goes through the vector table, as on a PC; the
+// escapes in the ROM's and DOS's entries do the firmware's and DOS's work.
+// DOS's own functions on the table (25h set, 35h get) are here too.
+#include "cpu/dos_entries.h"
+#include "cpu/program_session.h"
+#include "cpu/run_end.h"
+#include "platform/firmware.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint8_t SetVector = 0x25;
+constexpr uint8_t GetVector = 0x35;
+
+}  // namespace
+
+std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t ip) const {
+    if (cs == sim::Rom::Segment) return pc_.rom().escapeEndingAt(ip);
+    if (cs == DosSegment) {
+        if (const auto vector = DosEscapeEndingAt(ip)) return sim::Rom::Escape{sim::Rom::Work::Service, *vector};
+    }
+    return std::nullopt;
+}
+
+void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state) {
+    const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
+    const auto ip = static_cast<uint16_t>(state.ip);
+    if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
+        runEscape(escape->work, number, state, cs, ip);
+        return;
+    }
+    jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
+}
+
+// On at CS:IP: from the interrupt hook by writing them (Unicorn goes on
+// there), from the hooks of blocks and instructions by stopping the run
+// and starting it again there.
+void ProgramSession::jumpTo(FarAddress to, bool viaRestart) {
+    cpu_.write(UC_X86_REG_CS, to.segment);
+    cs_ = to.segment;
+    csMoved_ = true;
+    blocks_.memoryMayChange();
+    if (viaRestart) {
+        restart_ = true;
+        restartIp_ = to.offset;
+        cpu_.stop();
+        return;
+    }
+    cpu_.write(UC_X86_REG_EIP, to.offset);
+}
+
+void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const InterruptState& state, uint16_t cs,
+                               uint16_t ip) {
+    switch (work) {
+        case sim::Rom::Work::TimerTick: pc_.timerTick(); return;
+        case sim::Rom::Work::EndOfInterrupt: pc_.endOfInterrupt(); interruptsMayBePending_ = true; return;
+        case sim::Rom::Work::Keystroke: pc_.keystroke(); interruptsMayBePending_ = true; return;
+        case sim::Rom::Work::Service: break;
+    }
+    interruptsMayBePending_ = true;
+    if (number == pc::DosInterruptNumber && dosVectorFunction(state)) return;
+    if (auto ended = dispatch_.call(number, state)) {
+        end(ended->status, std::move(ended->problem));
+        return;
+    }
+    if (dispatch_.waits()) {
+        if (const auto wait = pc_.rom().waitAfter(ip)) jumpTo({cs, *wait}, false);
+        return;
+    }
+    frames_.answerFlags(cpu_.read(UC_X86_REG_EFLAGS));
+}
+
+// A run that ends in a service (or in the clock's limit, in a wait) ends at
+// the program's call: the instruction before the return address on the
+// stack of the escape.
+void ProgramSession::placeOutsideFirmware() {
+    const uint32_t linear = lastInstruction_;
+    const bool inRom = linear >= sim::Rom::Address;
+    const bool inDos = linear >> 4 >= DosSegment && linear < (uint32_t{DosSegment} << 4) + 0x10;
+    if (!inRom && !inDos) return;
+    const FarAddress back = frames_.returnAddress();
+    cpu_.write(UC_X86_REG_CS, back.segment);
+    lastInstruction_ = (uint32_t{back.segment} << 4) + static_cast<uint16_t>(back.offset - 2);
+}
+
+// AL the vector; set from DS:DX, or got into ES:BX.
+bool ProgramSession::dosVectorFunction(const InterruptState& state) {
+    const uint8_t vector = state.regs.al();
+    const uint32_t entry = vector * 4u;
+    sim::ConventionalMemory& memory = pc_.memory();
+    switch (state.regs.ah()) {
+        case SetVector:
+            memory.setWord(entry, state.regs.dx);
+            memory.setWord(entry + 2, static_cast<uint16_t>(cpu_.read(UC_X86_REG_DS)));
+            blocks_.memoryMayChange();
+            return true;
+        case GetVector: {
+            constexpr std::array regs = {UC_X86_REG_BX, UC_X86_REG_ES};
+            const std::array<uint32_t, 2> values = {memory.word(entry), memory.word(entry + 2)};
+            cpu_.write(regs, values);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace dos
