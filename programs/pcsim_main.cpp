@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
     if (auto stopped = sim::StopRequested()) return *stopped;
     if (prepared != 0) return prepared;
 
+    std::optional<sim::KeyScript> keys;
+    if (options.keys) keys.emplace(*options.keys);
     sim::SimulatedPc pc(options.machine);
+    if (keys) pc.addKeySource(*keys);
     sim::StandardOutputSink console;
     pc.setConsole(console);
     const bool realTime = options.machine.pacing == sim::Pacing::RealTime;

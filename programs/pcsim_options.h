@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu/program_run.h"
+#include "platform/sim/devices/key_script.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace pcsim {
@@ -26,6 +27,8 @@ struct Options {
     // demonstration, with its limits and the strict firmware.
     std::optional<std::string> programPath;
     dos::RunSettings program;
+    // The keys of --keys, typed in virtual time.
+    std::optional<std::vector<sim::TimedScanCode>> keys;
 };
 
 struct OptionError {

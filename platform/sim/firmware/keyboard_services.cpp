@@ -4,24 +4,26 @@
 
 #include <array>
 
+#include "platform/sim/devices/keyboard_layout.h"
+
 namespace sim {
 
 namespace {
 
-constexpr uint8_t ExtendedPrefix = 0xE0;
-constexpr uint8_t BreakBit = 0x80;
-constexpr uint8_t LeftShiftCode = 0x2A;
-constexpr uint8_t RightShiftCode = 0x36;
-constexpr uint8_t ControlCode = 0x1D;
-constexpr uint8_t AltCode = 0x38;
-constexpr uint8_t CapsLockCode = 0x3A;
-constexpr uint8_t NumLockCode = 0x45;
-constexpr uint8_t ScrollLockCode = 0x46;
-constexpr uint8_t InsertCode = 0x52;
-constexpr uint8_t F1Code = 0x3B;
-constexpr uint8_t F10Code = 0x44;
-constexpr uint8_t KeypadFirst = 0x47;
-constexpr uint8_t KeypadLast = 0x53;
+constexpr uint8_t ExtendedPrefix = keyboard::ExtendedPrefix;
+constexpr uint8_t BreakBit = keyboard::BreakBit;
+constexpr uint8_t LeftShiftCode = keyboard::LeftShift;
+constexpr uint8_t RightShiftCode = keyboard::RightShift;
+constexpr uint8_t ControlCode = keyboard::Control;
+constexpr uint8_t AltCode = keyboard::Alt;
+constexpr uint8_t CapsLockCode = keyboard::CapsLock;
+constexpr uint8_t NumLockCode = keyboard::NumLock;
+constexpr uint8_t ScrollLockCode = keyboard::ScrollLock;
+constexpr uint8_t InsertCode = keyboard::Insert;
+constexpr uint8_t F1Code = keyboard::F1;
+constexpr uint8_t F10Code = keyboard::F10;
+constexpr uint8_t KeypadFirst = keyboard::Home;
+constexpr uint8_t KeypadLast = keyboard::Delete;
 // The character of a key of the gray keypad in the extended functions.
 constexpr uint8_t ExtendedCharacter = 0xE0;
 
@@ -32,21 +34,9 @@ constexpr uint8_t ScrollLockDown = 0x10;
 constexpr uint8_t NumLockDown = 0x20;
 constexpr uint8_t CapsLockDown = 0x40;
 
-// The characters of scan codes 00h-39h, unshifted and shifted (0: none).
-constexpr char Plain[] =
-    "\0\x1b"
-    "1234567890-=\b\t"
-    "qwertyuiop[]\r\0"
-    "asdfghjkl;'`\0\\"
-    "zxcvbnm,./\0*\0 ";
-constexpr char Shifted[] =
-    "\0\x1b"
-    "!@#$%^&*()_+\b\0"
-    "QWERTYUIOP{}\r\0"
-    "ASDFGHJKL:\"~\0|"
-    "ZXCVBNM<>?\0*\0 ";
-constexpr uint8_t LastCharacterCode = 0x39;
-static_assert(sizeof Plain == LastCharacterCode + 2 && sizeof Shifted == LastCharacterCode + 2);
+using keyboard::LastCharacterCode;
+using keyboard::Plain;
+using keyboard::Shifted;
 constexpr char Keypad[] = "789-456+1230.";
 
 bool IsLetter(char character) { return character >= 'a' && character <= 'z'; }
