@@ -24,6 +24,7 @@ namespace sim {
 struct TimedScanCode {
     uint64_t at = 0;  // microseconds of the virtual clock
     uint8_t code = 0;
+    bool operator==(const TimedScanCode&) const = default;
 };
 
 struct KeyScriptError {

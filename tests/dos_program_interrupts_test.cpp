@@ -1,0 +1,115 @@
+// Small programs on the processor against the PC's interrupt path: int n
+// through the vector table, a changed vector and a handler that chains to
+// the firmware's, the timer's tick with int 1Ch and the data area's count,
+// the interrupt flag, hlt, and keys from the key script through IRQ 1.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cpu/program_run.h"
+#include "cpu/run_end.h"
+#include "platform/sim/devices/key_script.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr uint32_t ProgramBase = 0x10000;  // segment 1000h
+// The clock when the timer's third tick comes: 3 x 65,536 ticks of
+// 1,193,182 Hz, at the next whole microsecond.
+constexpr uint64_t ThirdTick = 164777;
+constexpr uint64_t FirstTick = 54926;
+
+struct InterruptCase {
+    const char* name;
+    std::string code;  // at 1000:0100
+    std::string keys;  // a key script, or none
+    int status;
+    std::optional<std::pair<uint32_t, uint8_t>> byte;  // a byte of memory at the end, at a linear address
+    uint64_t clockAtLeast = 0;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+
+class Interrupts : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupts, AnswerAsOnAPc) {
+    const InterruptCase& c = GetParam();
+    sim::SimulatedPc pc(sim::Config{.instructionTime = sim::InstructionTime{}});  // as pcsim runs programs
+    std::optional<sim::KeyScript> keys;
+    if (!c.keys.empty()) {
+        keys.emplace(std::get<std::vector<sim::TimedScanCode>>(sim::ParseKeyScript(c.keys)));
+        pc.addKeySource(*keys);
+    }
+    const dos::RunEnd end = dos::RunComProgram(pc, dos::ComImage{{c.code.begin(), c.code.end()}});
+    EXPECT_EQ(end.problem, "");
+    EXPECT_EQ(end.status, c.status);
+    if (c.byte) {
+        EXPECT_EQ(pc.memory().bytes()[c.byte->first], c.byte->second);
+    }
+    EXPECT_GE(pc.clock().now(), c.clockAtLeast);
+    EXPECT_LT(pc.clock().now(), c.clockAtLeast + 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Interrupts,
+    ::testing::Values(
+        // Vector 80h set at 0000:0200 to a handler at 116h (mov al, 42h;
+        // iret); int 80h; exit with AL.
+        InterruptCase{"IntNGoesThroughTheVectorTable",
+                      "\x31\xC0\x8E\xC0\x26\xC7\x06\x00\x02\x16\x01\x26\x8C\x0E\x02\x02"
+                      "\xCD\x80\xB4\x4C\xCD\x21\xB0\x42\xCF"s,
+                      "", 0x42},
+        // int 21h 35h and 25h put a handler of int 10h at 120h, which
+        // counts at 134h and jumps on to the old vector; int 10h function
+        // 0Fh then answers mode 3, the start mode, which the program exits with.
+        InterruptCase{"AHandlerThatChainsReachesTheFirmware",
+                      "\xB8\x10\x35\xCD\x21\x89\x1E\x30\x01\x8C\x06\x32\x01\xBA\x20\x01\xB8\x10\x25\xCD\x21"
+                      "\xB4\x0F\xCD\x10\xB4\x4C\xCD\x21\x90\x90\x90"
+                      "\x2E\xFE\x06\x34\x01\x2E\xFF\x2E\x30\x01\x90\x90\x90\x90\x90\x90"
+                      "\x00\x00\x00\x00\x00"s,
+                      "", 3, std::pair<uint32_t, uint8_t>{ProgramBase + 0x134, 1}},
+        // int 1Ch at 120h counts at 130h; hlt until it has counted 3; exit
+        // with the low byte of the ticks at 0040:006Ch.
+        InterruptCase{"TheTimersTickCountsAndCallsInt1Ch",
+                      "\xB8\x1C\x25\xBA\x20\x01\xCD\x21\xF4\x83\x3E\x30\x01\x03\x72\xF8"
+                      "\x31\xC0\x8E\xC0\x26\xA0\x6C\x04\xB4\x4C\xCD\x21\x90\x90\x90\x90"
+                      "\x2E\xFF\x06\x30\x01\xCF\x90\x90\x90\x90\x90\x90\x90\x90\x90\x90\x00\x00"s,
+                      "", 3, std::pair<uint32_t, uint8_t>{ProgramBase + 0x130, 3}, ThirdTick},
+        // cli; 20,000 passes of loop (71 ms); the ticks then (0); sti; nop;
+        // the ticks now (1): exit with both, 01h.
+        InterruptCase{"AHeldBackTickComesAfterSti",
+                      "\xFA\xB9\x20\x4E\xE2\xFE\x31\xC0\x8E\xC0\x26\x8A\x1E\x6C\x04\xFB\x90"
+                      "\x26\xA0\x6C\x04\xC0\xE3\x04\x08\xD8\xB4\x4C\xCD\x21"s,
+                      "", 0x01, std::nullopt, 71239},
+        // hlt; exit with AL = 0: the first tick wakes it.
+        InterruptCase{"HltWaitsForTheNextInterrupt", "\xF4\xB4\x4C\xCD\x21"s, "", 0, std::nullopt, FirstTick},
+        // int 16h 00h twice; exit with the second key's character.
+        InterruptCase{"KeysComeFromTheScript", "\xCD\x16\xB4\x00\xCD\x16\xB4\x4C\xCD\x21"s, "ab", 'b', std::nullopt,
+                      200000},
+        // int 16h 01h: the zero flag says whether a key waits (exit 1: none).
+        InterruptCase{"NoKeyYetSetsTheZeroFlag", "\xB4\x01\xCD\x16\xB0\x01\x74\x02\xB0\x02\xB4\x4C\xCD\x21"s, "x", 1},
+        // The same after two hlts, past the key's 100 ms (exit 2: a key).
+        InterruptCase{"AKeyTypedClearsTheZeroFlag",
+                      "\xF4\xF4\xB4\x01\xCD\x16\xB0\x01\x74\x02\xB0\x02\xB4\x4C\xCD\x21"s, "x", 2, std::nullopt,
+                      100000}),
+    [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+
+// The trace shows the hardware interrupts only when the machine is asked to.
+TEST(InterruptTrace, ShowsHardwareInterruptsOnlyWhenAsked) {
+    const std::string halt = "\xF4\xB4\x4C\xCD\x21"s;
+    for (const bool asked : {false, true}) {
+        sim::SimulatedPc pc(sim::Config{.traceHardwareInterrupts = asked});
+        std::ostringstream trace;
+        pc.startTrace(trace);
+        dos::RunComProgram(pc, dos::ComImage{{halt.begin(), halt.end()}});
+        pc.stopTrace();
+        EXPECT_EQ(trace.str(), asked ? "irq int 08h (clock 54926 us)\n" : "") << asked;
+    }
+}
+
+}  // namespace
