@@ -11,6 +11,7 @@ namespace dos {
 namespace {
 
 constexpr uint8_t SetVector = 0x25;
+constexpr uint16_t EscapeBytes = 2;  // int n
 constexpr uint8_t GetVector = 0x35;
 
 }  // namespace
@@ -23,11 +24,20 @@ std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t i
     return std::nullopt;
 }
 
+// A vector that still points at an entry which begins with the escape of
+// its own service is answered at once: the entry's escape and iret would
+// do exactly that, at the price of two more trips through the hook.
 void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state) {
     const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
     const auto ip = static_cast<uint16_t>(state.ip);
     if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
         runEscape(escape->work, number, state, cs, ip);
+        return;
+    }
+    const FarAddress handler = frames_.vector(number);
+    const auto entry = escapeAt(handler.segment, static_cast<uint16_t>(handler.offset + EscapeBytes));
+    if (entry && entry->work == sim::Rom::Work::Service && entry->vector == number) {
+        runService(number, state, false);
         return;
     }
     jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
@@ -58,17 +68,22 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
         case sim::Rom::Work::Keystroke: pc_.keystroke(); interruptsMayBePending_ = true; return;
         case sim::Rom::Work::Service: break;
     }
+    if (runService(number, state, true) && dispatch_.waits()) {
+        if (const auto wait = pc_.rom().waitAfter(ip)) jumpTo({cs, *wait}, false);
+    }
+}
+
+// False when the run ends. In an entry, the flags the service answered go
+// into the frame its iret takes back.
+bool ProgramSession::runService(uint8_t number, const InterruptState& state, bool inEntry) {
     interruptsMayBePending_ = true;
-    if (number == pc::DosInterruptNumber && dosVectorFunction(state)) return;
+    if (number == pc::DosInterruptNumber && dosVectorFunction(state)) return true;
     if (auto ended = dispatch_.call(number, state)) {
         end(ended->status, std::move(ended->problem));
-        return;
+        return false;
     }
-    if (dispatch_.waits()) {
-        if (const auto wait = pc_.rom().waitAfter(ip)) jumpTo({cs, *wait}, false);
-        return;
-    }
-    frames_.answerFlags(cpu_.read(UC_X86_REG_EFLAGS));
+    if (inEntry && !dispatch_.waits()) frames_.answerFlags(cpu_.read(UC_X86_REG_EFLAGS));
+    return true;
 }
 
 // A run that ends in a service (or in the clock's limit, in a wait) ends at

@@ -114,6 +114,7 @@ private:
     std::optional<sim::Rom::Escape> escapeAt(uint16_t cs, uint16_t ip) const;
     void vectorOrEscape(uint8_t number, const InterruptState& state);
     void runEscape(sim::Rom::Work work, uint8_t number, const InterruptState& state, uint16_t cs, uint16_t ip);
+    bool runService(uint8_t number, const InterruptState& state, bool inEntry);
     void jumpTo(FarAddress to, bool viaRestart);
     void placeOutsideFirmware();
     bool dosVectorFunction(const InterruptState& state);

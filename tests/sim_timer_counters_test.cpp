@@ -109,6 +109,22 @@ TEST_F(SystemTick, ReprogrammedTicksComeAtTheNewRate) {
     EXPECT_EQ(pc_.pendingInterrupt(), 0x08);
 }
 
+// Counter 2, latched through port 43h and read through 42h, gives its
+// running count, as DOSBox, SeaBIOS and Bochs do; the speaker's wave is
+// the same as before.
+TEST_F(SystemTick, CounterTwoReadsItsRunningCount) {
+    pc_.outPort(0x61, 0x01);  // the gate open
+    pc_.outPort(0x43, 0xB6);
+    pc_.outPort(0x42, 0x00);
+    pc_.outPort(0x42, 0x10);  // 1000h, 4096
+    pc_.clock().advance(1000);
+    pc_.outPort(0x43, 0x80);
+    const int low = pc_.inPort(0x42);
+    const int high = pc_.inPort(0x42);
+    EXPECT_EQ(high << 8 | low, 4096 - 2 * 1193);
+    EXPECT_EQ(pc_.speaker().timer().effectiveCount(), 4096u);
+}
+
 TEST_F(SystemTick, AHaltedProcessorWaitsForTheTick) {
     EXPECT_TRUE(pc_.waitForInterrupt());
     EXPECT_EQ(pc_.clock().now(), 54926u);
