@@ -11,6 +11,7 @@
 
 #include "cpu/program_run.h"
 #include "cpu/run_end.h"
+#include "platform/sim/console_sink.h"
 #include "platform/sim/devices/key_script.h"
 #include "platform/sim/simulated_pc.h"
 
@@ -98,6 +99,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xF4\xF4\xB4\x01\xCD\x16\xB0\x01\x74\x02\xB0\x02\xB4\x4C\xCD\x21"s, "x", 2, std::nullopt,
                       100000}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+
+// A program that prints, waits for a key from the script, writes characters
+// with an attribute and ends with the key: the text shows on the screen the
+// PC started with, the same on every run.
+TEST(TextProgram, PrintsWaitsForAKeyAndDrawsWithAttributes) {
+    // mov dx,11Dh; mov ah,9; int 21h; xor ah,ah; int 16h; push ax;
+    // mov ax,0958h; mov bx,001Eh; mov cx,3; int 10h; pop ax; mov ah,4Ch;
+    // int 21h; "Hi$"
+    const std::string code =
+        "\xBA\x1D\x01\xB4\x09\xCD\x21\x30\xE4\xCD\x16\x50\xB8\x58\x09\xBB\x1E\x00\xB9\x03\x00\xCD\x10"
+        "\x58\xB4\x4C\xCD\x21\x90Hi$"s;
+    for (int run = 0; run < 2; ++run) {
+        sim::SimulatedPc pc(sim::Config{.instructionTime = sim::InstructionTime{}});
+        sim::CollectingSink console;
+        pc.setConsole(console);
+        sim::KeyScript keys(std::get<std::vector<sim::TimedScanCode>>(sim::ParseKeyScript("{wait 400}q")));
+        pc.addKeySource(keys);
+        const dos::RunEnd end = dos::RunComProgram(pc, dos::ComImage{{code.begin(), code.end()}});
+        EXPECT_EQ(end.status, 'q');
+        EXPECT_EQ(console.bytes(), "Hi");
+        const sim::VideoAdapter& video = pc.video();
+        const std::string cells = {static_cast<char>(video.textCell(0, 0, 0, 0)),
+                                   static_cast<char>(video.textCell(0, 0, 1, 0)),
+                                   static_cast<char>(video.textCell(0, 0, 2, 0)),
+                                   static_cast<char>(video.textCell(0, 0, 4, 0)),
+                                   static_cast<char>(video.textCell(0, 0, 5, 0))};
+        EXPECT_EQ(cells, "HiXX ");
+        EXPECT_EQ(video.textCell(0, 0, 0, 1), 0x07);
+        EXPECT_EQ(video.textCell(0, 0, 3, 1), 0x1E);
+        EXPECT_EQ(video.cursor(0).column, 2);
+        EXPECT_EQ(pc.clock().now() / 1000, 500u);  // the key at 500 ms
+    }
+}
 
 // The trace shows the hardware interrupts only when the machine is asked to.
 TEST(InterruptTrace, ShowsHardwareInterruptsOnlyWhenAsked) {
