@@ -124,9 +124,7 @@ TEST(PcsimWav, AnHourLongRunIsWrittenWhole) {
     SNDFILE* sound = sf_open((folder / "long.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    // To the wait's end, 4,297,443,360 us, and the 18 us of the timer's
-    // interrupt taken after it (the five instructions of its ROM handler).
-    constexpr sf_count_t Frames = 206277282;
+    constexpr sf_count_t Frames = 206277281;  // to the wait's end, 4,297,443,360 us
     EXPECT_EQ(info.frames, Frames);
     std::vector<short> last(1000, 1);
     sf_seek(sound, Frames - 1000, SEEK_SET);

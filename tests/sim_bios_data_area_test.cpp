@@ -131,4 +131,19 @@ TEST_F(DataArea, TheClocksTicksRollOverAtMidnight) {
     EXPECT_EQ(clock.dh(), 0x56);
 }
 
+// During the firmware's wait the ticks are counted as the ROM's int 08h
+// would count them; once a program has a handler of its own, that handler
+// is called after the wait instead.
+TEST_F(DataArea, TheTicksOfAWaitAreCounted) {
+    pc::Registers wait{0x8600, 0, 0x000F, 0x4240};  // 1,000,000 us
+    pc_.interrupt(0x15, wait);
+    EXPECT_EQ(pc_.dataArea().doubleWord(0x6C), 18u);
+    EXPECT_FALSE(pc_.pendingInterrupt());
+    pc_.memory().setWord(0x08 * 4, 0x0100);  // int 08h: a program's handler at 1000:0100
+    pc_.memory().setWord(0x08 * 4 + 2, 0x1000);
+    pc_.interrupt(0x15, wait);
+    EXPECT_EQ(pc_.dataArea().doubleWord(0x6C), 18u);
+    EXPECT_EQ(pc_.pendingInterrupt(), 0x08);
+}
+
 }  // namespace

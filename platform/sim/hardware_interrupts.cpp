@@ -10,6 +10,8 @@ namespace {
 // How often a halted processor looks at the keyboard's sources, which say
 // what is due but not when.
 constexpr uint64_t KeyPollMicroseconds = 1000;
+constexpr uint8_t TimerVector = 0x08;
+constexpr uint8_t UserTimerVector = 0x1C;
 
 }  // namespace
 
@@ -53,6 +55,23 @@ bool SimulatedPc::waitForInterrupt() {
         if (!next) return false;
         clock_.advance(*next - clock_.now());
     }
+}
+
+// The firmware's wait runs with interrupts enabled, as the AT's does. While
+// the timer's handler and int 1Ch are the ROM's own, what its ticks would do
+// during the wait is done at once: the ticks are counted at 40:6Ch. A
+// program's own handler is called once, after the wait.
+void SimulatedPc::countTicksOfWait(uint64_t end) {
+    if (!pic_.unmasked(InterruptController::TimerLine) || !firmwareOwnsTheTick()) return;
+    clockServices_.advance(timer_.counter0().risesBetween(devicesUpdatedAt_, end));
+    devicesUpdatedAt_ = end;
+}
+
+bool SimulatedPc::firmwareOwnsTheTick() const {
+    const auto points = [this](uint8_t vector) {
+        return memory_.word(vector * 4u) == rom_.entry(vector) && memory_.word(vector * 4u + 2) == Rom::Segment;
+    };
+    return points(TimerVector) && points(UserTimerVector);
 }
 
 // int 09h: the scan code from port 60h becomes a key, and the interrupt ends.

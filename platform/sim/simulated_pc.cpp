@@ -149,6 +149,7 @@ void SimulatedPc::wait(uint64_t microseconds) {
     const uint64_t end = (endTick * MicrosecondsPerSecond + pc::ClockTicksPerSecond - 1) / pc::ClockTicksPerSecond;
     const uint64_t reached = std::min(end, VirtualClock::Limit);
     if (trace_) trace_->wait(reached - now, reached);
+    countTicksOfWait(reached);
     clock_.advance(end - now);
 }
 

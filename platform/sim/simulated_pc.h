@@ -139,6 +139,8 @@ private:
     // A port write of the firmware's own, which the trace leaves out.
     void firmwareOut(uint16_t port, uint8_t value);
     void updateDevices();
+    void countTicksOfWait(uint64_t end);
+    bool firmwareOwnsTheTick() const;
     std::optional<uint64_t> nextRequest() const;
 
     Config config_;

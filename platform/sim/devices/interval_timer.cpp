@@ -227,6 +227,19 @@ uint32_t TimerCounter::effectiveCount() const {
     return count_ == 0 ? 65536u : count_;
 }
 
+uint64_t TimerCounter::risesBetween(uint64_t after, uint64_t upTo) const {
+    if (!loaded_ || !started_ || !counting() || upTo <= after) return 0;
+    const uint64_t count = effectiveCount();
+    const uint64_t before = ticksCounted(after), by = ticksCounted(upTo);
+    switch (mode_) {
+        case CountingMode::RateGenerator:
+        case CountingMode::SquareWave: return by / count - before / count;
+        case CountingMode::InterruptOnTerminalCount: return before < count && by >= count ? 1 : 0;
+        case CountingMode::SoftwareStrobe: return before <= count && by > count ? 1 : 0;
+        default: return 0;
+    }
+}
+
 IntervalTimer::IntervalTimer() {
     for (TimerCounter& counter : counters_) counter.setGate(true, 0);
 }

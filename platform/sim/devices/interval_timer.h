@@ -42,6 +42,8 @@ public:
     // drives an interrupt line requests it. nullopt when it never will
     // without being programmed again.
     std::optional<uint64_t> nextRise(uint64_t after) const;
+    // How many times the output rises after `after`, up to and with upTo.
+    uint64_t risesBetween(uint64_t after, uint64_t upTo) const;
 
     // The counter's output at now.
     bool output(uint64_t now) const;

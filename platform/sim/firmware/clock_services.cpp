@@ -9,13 +9,13 @@ uint8_t Bcd(unsigned value) { return static_cast<uint8_t>((value / 10) << 4 | va
 
 }  // namespace
 
-void ClockServices::tick() {
-    uint32_t ticks = area_.doubleWord(bda::TimerTicks) + 1;
-    if (ticks >= bda::TicksPerDay) {
-        ticks = 0;
+void ClockServices::advance(uint64_t ticks) {
+    uint64_t total = area_.doubleWord(bda::TimerTicks) + ticks;
+    if (total >= bda::TicksPerDay) {
+        total %= bda::TicksPerDay;
         area_.setByte(bda::MidnightFlag, 1);
     }
-    area_.setDoubleWord(bda::TimerTicks, ticks);
+    area_.setDoubleWord(bda::TimerTicks, static_cast<uint32_t>(total));
 }
 
 bool ClockServices::call(pc::Registers& regs, bool& carry) {

@@ -20,7 +20,9 @@ public:
 
     // One tick of the timer's 18.2 Hz: at 1,573,040 ticks a day it is
     // midnight again, and 40:70h says so until int 1Ah function 00h reads it.
-    void tick();
+    void tick() { advance(1); }
+    // So many ticks at once, midnight as often as it comes.
+    void advance(uint64_t ticks);
     // int 1Ah: false for functions not provided.
     bool call(pc::Registers& regs, bool& carry);
 
