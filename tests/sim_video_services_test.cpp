@@ -81,11 +81,25 @@ TEST_F(VideoServices, ScrollingMovesTheWindowAndBlanksWithTheAttribute) {
 
 TEST_F(VideoServices, TheTeletypeMovesBacksUpAndScrolls) {
     call(0x0200, 0, 0, 0x1800);  // the last row
-    for (uint8_t c : std::string("ab\bc\a\rd\ne")) call(static_cast<uint16_t>(0x0E00 | c));
+    for (uint8_t c : std::string("ab\bc\rd\ne")) call(static_cast<uint16_t>(0x0E00 | c));
     EXPECT_EQ(row(23, 0, 3), "dc ");  // scrolled up by the line feed
     EXPECT_EQ(row(24, 0, 3), " e ");
     EXPECT_EQ(cursor().row, 24);
     EXPECT_EQ(cursor().column, 2);
+}
+
+// The bell sounds 896 Hz for 31/64 s, as the IBM AT's BIOS rings it, and
+// leaves port 61h's bits as they were; the cursor stays.
+TEST_F(VideoServices, TheTeletypesBellRings) {
+    call(0x0E07);
+    const std::vector<sim::ToneSegment> sound = pc_.speakerTimeline();
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(sound[0].start, 0u);
+    EXPECT_EQ(sound[0].end, 484375u);
+    EXPECT_EQ(sound[0].count, 1331u);
+    EXPECT_EQ(pc_.clock().now(), 484375u);
+    EXPECT_EQ(pc_.inPort(0x61) & 0x0F, 0);
+    EXPECT_EQ(cursor().column, 0);
 }
 
 TEST_F(VideoServices, AStringWithAttributesFromEsBp) {

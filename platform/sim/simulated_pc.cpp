@@ -41,7 +41,9 @@ uint8_t InitialMode(const Config& config) {
 SimulatedPc::SimulatedPc(const Config& config)
     : config_(config),
       video_(config.adapter, InitialMode(config), dataArea()),
-      videoServices_(video_, teletype_, memory_.bytes(), [this](uint16_t port, uint8_t value) { firmwareOut(port, value); }),
+      videoServices_(
+          video_, teletype_, memory_.bytes(), [this](uint16_t port, uint8_t value) { firmwareOut(port, value); },
+          [this] { bell(); }),
       keyboardServices_(dataArea()),
       clockServices_(dataArea()),
       speaker_(config.port61AtStart),

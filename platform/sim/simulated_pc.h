@@ -140,6 +140,7 @@ private:
     void firmwareOut(uint16_t port, uint8_t value);
     void updateDevices();
     void countTicksOfWait(uint64_t end);
+    void bell();
     bool firmwareOwnsTheTick() const;
     std::optional<uint64_t> nextRequest() const;
 

@@ -27,8 +27,8 @@ void Teletype::write(uint8_t character, std::optional<uint8_t> colour, bool sets
     CursorPosition cursor = video_.cursor(page());
     switch (character) {
         case Bell:
-            // The firmware would sound the speaker here; the speaker is the
-            // program's, so the bell stays silent.
+            // Rung by the video services (they sound the speaker); it
+            // draws nothing and moves nothing.
             return;
         case Backspace:
             if (cursor.column > 0) --cursor.column;

@@ -36,6 +36,7 @@ constexpr uint8_t WriteString = 0x13;
 constexpr uint8_t PaletteColourBits = 0x1F;  // background, border, intensity
 constexpr uint8_t PaletteSelectBit = 0x20;
 
+constexpr uint8_t BellCharacter = 0x07;
 constexpr int CharacterByte = 0;
 constexpr int AttributeByte = 1;
 constexpr int CellRows = Font8x8::Size;
@@ -69,6 +70,10 @@ void VideoServices::call(pc::Registers& regs, const CallExtras& extras) {
 }
 
 void VideoServices::teletype(uint8_t character, std::optional<uint8_t> colour) {
+    if (character == BellCharacter) {
+        bell_();
+        return;
+    }
     teletype_.write(character, colour);
     writeCursorAddress();
 }

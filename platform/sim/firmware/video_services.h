@@ -25,14 +25,19 @@ public:
     // The firmware's own port writes, which nothing traces.
     using PortWriter = std::function<void(uint16_t port, uint8_t value)>;
 
-    VideoServices(VideoAdapter& video, Teletype& teletype, std::span<const uint8_t> memory, PortWriter out)
-        : video_(video), teletype_(teletype), memory_(memory), out_(std::move(out)) {}
+    // The teletype's bell: the speaker sounded for a while.
+    using Bell = std::function<void()>;
+
+    VideoServices(VideoAdapter& video, Teletype& teletype, std::span<const uint8_t> memory, PortWriter out,
+                  Bell bell)
+        : video_(video), teletype_(teletype), memory_(memory), out_(std::move(out)), bell_(std::move(bell)) {}
 
     // Every function answers: those the adapter's BIOS lacks (the EGA's and
     // VGA's, 10h and up but 13h) return with the registers as they were.
     void call(pc::Registers& regs, const CallExtras& extras);
 
-    // The teletype (function 0Eh), through which DOS writes its console too.
+    // The teletype (function 0Eh), through which DOS writes its console too;
+    // the bell character rings the bell.
     void teletype(uint8_t character, std::optional<uint8_t> colour = std::nullopt);
 
     // The mode set's port writes: the mode and colour registers and the
@@ -63,6 +68,7 @@ private:
     Teletype& teletype_;
     std::span<const uint8_t> memory_;  // conventional memory, where strings are
     PortWriter out_;
+    Bell bell_;
 };
 
 }  // namespace sim
