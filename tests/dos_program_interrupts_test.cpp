@@ -133,6 +133,38 @@ TEST(TextProgram, PrintsWaitsForAKeyAndDrawsWithAttributes) {
     }
 }
 
+// A game's loop, as everyday games are built: pace by int 1Ah's tick, take
+// a random place from counter 0 (port 40h), write a star with its attribute
+// straight into B800h, look for a key with int 16h 01h, end on Esc. Keys
+// from the script end it the same way on every run.
+TEST(GameLoop, RunsAtTheTicksRateAndEndsOnItsExitKey) {
+    const std::string code =
+        "\xB8\x00\xB8\x8E\xC0"          // mov ax, B800h; mov es, ax
+        "\x30\xE4\xCD\x1A\x89\xD3"      // again: xor ah, ah; int 1Ah; mov bx, dx
+        "\x30\xE4\xCD\x1A\x39\xDA\x74\xF8"  // wait: the same until DX changes
+        "\xE4\x40\x30\xE4\xD1\xE0\x89\xC7"  // in al, 40h; xor ah, ah; shl ax, 1; mov di, ax
+        "\x26\xC7\x05\x2A\x1E"          // mov word es:[di], 1E2Ah
+        "\xB4\x01\xCD\x16\x74\xDF"      // mov ah, 1; int 16h; jz again
+        "\x30\xE4\xCD\x16\x3C\x1B\x75\xD7"  // xor ah, ah; int 16h; cmp al, 1Bh; jne again
+        "\xB8\x00\x4C\xCD\x21"s;        // mov ax, 4C00h; int 21h
+    std::vector<std::vector<uint8_t>> screens;
+    for (int run = 0; run < 2; ++run) {
+        sim::SimulatedPc pc(sim::Config{.instructionTime = sim::InstructionTime{}});
+        sim::KeyScript keys(std::get<std::vector<sim::TimedScanCode>>(sim::ParseKeyScript("ab{Esc}")));
+        pc.addKeySource(keys);
+        const dos::RunEnd end = dos::RunComProgram(pc, dos::ComImage{{code.begin(), code.end()}});
+        EXPECT_EQ(end.status, 0) << end.problem;
+        EXPECT_GE(pc.clock().now(), 300000u);  // Esc goes down at 300 ms
+        EXPECT_LT(pc.clock().now(), 360000u);  // and is seen by the next tick
+        const auto& memory = pc.video().memory();
+        screens.emplace_back(memory.begin(), memory.end());
+        int stars = 0;
+        for (std::size_t i = 0; i + 1 < memory.size(); i += 2) stars += memory[i] == '*' && memory[i + 1] == 0x1E;
+        EXPECT_GE(stars, 4);  // one a tick
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+}
+
 // The trace shows the hardware interrupts only when the machine is asked to.
 TEST(InterruptTrace, ShowsHardwareInterruptsOnlyWhenAsked) {
     const std::string halt = "\xF4\xB4\x4C\xCD\x21"s;
