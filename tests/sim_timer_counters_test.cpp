@@ -128,6 +128,10 @@ TEST_F(SystemTick, CounterTwoReadsItsRunningCount) {
 TEST_F(SystemTick, AHaltedProcessorWaitsForTheTick) {
     EXPECT_TRUE(pc_.waitForInterrupt());
     EXPECT_EQ(pc_.clock().now(), 54926u);
+    pc_.acknowledgeInterrupt();  // in service, and never ended
+    EXPECT_FALSE(pc_.waitForInterrupt());
+    EXPECT_EQ(pc_.clock().now(), 54926u);
+    pc_.endOfInterrupt();
     pc_.outPort(0x21, 0xFF);  // every line masked
     EXPECT_FALSE(pc_.waitForInterrupt());
     EXPECT_EQ(pc_.clock().now(), 54926u);

@@ -34,15 +34,18 @@ uint8_t SimulatedPc::acknowledgeInterrupt() {
     return vector;
 }
 
-// The earliest moment a line that is not masked may be raised.
+// The earliest moment a line may be raised whose request the controller
+// would let through; a line masked or held back by one in service, or a
+// keyboard whose code waits unread, raises none while the processor halts.
 std::optional<uint64_t> SimulatedPc::nextRequest() const {
     std::optional<uint64_t> next;
     const auto consider = [&next](std::optional<uint64_t> time) {
         if (time && (!next || *time < *next)) next = time;
     };
     const uint64_t now = clock_.now();
-    if (pic_.unmasked(InterruptController::TimerLine)) consider(timer_.counter0().nextRise(now));
-    if (pic_.unmasked(InterruptController::KeyboardLine) && keyboard_.mayDeliverMore()) {
+    if (pic_.wouldTake(InterruptController::TimerLine)) consider(timer_.counter0().nextRise(now));
+    if (pic_.wouldTake(InterruptController::KeyboardLine) && !keyboard_.outputFull() &&
+        keyboard_.mayDeliverMore()) {
         consider(now + KeyPollMicroseconds);
     }
     return next;

@@ -34,6 +34,11 @@ public:
     uint8_t requested() const { return requested_; }
     // Whether a line's request would ever reach the processor.
     bool unmasked(uint8_t line) const { return (mask_ & Bit(line)) == 0; }
+    // Whether a new request of the line would reach it now: not masked, and
+    // no line of its priority or higher in service.
+    bool wouldTake(uint8_t line) const {
+        return unmasked(line) && (inService_ & static_cast<uint8_t>((Bit(line) << 1) - 1)) == 0;
+    }
 
 private:
     static constexpr uint8_t Bit(uint8_t line) { return static_cast<uint8_t>(1u << (line & 7)); }

@@ -33,6 +33,8 @@ public:
     // Whether a code is waiting or may still come from a source.
     bool mayDeliverMore() const;
     bool hasSources() const { return !sources_.empty(); }
+    // A code that waits to be read: no other comes before.
+    bool outputFull() const { return full_; }
 
     uint8_t readData();  // empties the output buffer
     uint8_t readStatus() const;
