@@ -77,8 +77,10 @@ public:
     };
 
     // The start mode is the one reported before the first mode set (mode 3
-    // on a colour adapter, 7 on a monochrome one, when none is given). Video
-    // memory starts all 0: nothing has cleared it yet.
+    // on a colour adapter, 7 on a monochrome one, when none is given). With
+    // no start mode given the PC starts as its firmware leaves it, the text
+    // screen cleared; with one, video memory starts all 0, as whatever ran
+    // before left it.
     Display(sim::Adapter adapter, std::optional<uint8_t> startMode);
 
     // Interrupt 10h function 00h.

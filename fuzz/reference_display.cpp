@@ -59,7 +59,9 @@ Display::Memory BlankText() {
 Display::Display(sim::Adapter adapter, std::optional<uint8_t> startMode)
     : monochrome_(adapter == sim::Adapter::Monochrome),
       mode_(startMode.value_or(monochrome_ ? MonochromeMode : 3)),
-      columns_(ColumnsOf(mode_)) {}
+      columns_(ColumnsOf(mode_)) {
+    if (!startMode) memory_ = BlankText();
+}
 
 void Display::setMode(uint8_t request) {
     uint8_t mode = request % 128;
