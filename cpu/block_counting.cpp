@@ -20,6 +20,10 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
         return;
     }
     stepping_ = linear >= stepBegin_ && linear < stepEnd_;
+    if (!stepping_ && takeInterrupt(linear)) {
+        current_ = nullptr;
+        return;
+    }
     if (stepping_) {
         blocks_.memoryMayChange();
         current_ = nullptr;
@@ -91,9 +95,10 @@ void ProgramSession::instruction(uint64_t address, uint32_t size) {
         }
         wrap_ = Wrap::Running;
     }
+    if (takeInterrupt(linear)) return;
     lastInstruction_ = linear;
     if (size == 1 && memory_.byteAtLinear(lastInstruction_) == HaltOpcode) {
-        end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
+        halt(linear);
         return;
     }
     if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
@@ -129,7 +134,9 @@ void ProgramSession::chargeTo(uint64_t count) {
     const uint64_t microseconds = charge_.add(count - charged_);
     charged_ = count;
     chargedMicroseconds_ += microseconds;
-    if (microseconds != 0) pc_.clock().advance(microseconds);
+    if (microseconds == 0) return;
+    pc_.clock().advance(microseconds);
+    interruptsMayBePending_ = true;
 }
 
 // A program that does little but call the firmware is looked at as often

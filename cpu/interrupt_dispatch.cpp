@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint8_t ProgramTerminate = 0x20;
 constexpr uint32_t CarryFlag = 1u << 0;
+constexpr uint32_t ZeroFlag = 1u << 6;
 
 constexpr std::array<uc_x86_reg, 6> InterruptRegisters = {
     UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_EFLAGS};
@@ -32,6 +33,7 @@ InterruptState InterruptDispatch::state() const {
 }
 
 std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptState& state) {
+    waits_ = false;
     pc::Registers regs = state.regs;
     const uint8_t function = regs.ah();
     DosAnswer dos;
@@ -43,13 +45,18 @@ std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptSt
         case DosAnswer::Kind::Failed: return CallEnd{dos.status, dos.problem};
         case DosAnswer::Kind::Returned: break;
         case DosAnswer::Kind::NotDos: {
-            const sim::Answer answer = pc_.interrupt(number, regs);
+            const sim::Answer answer = pc_.interrupt(number, regs, extras(number));
             if (answer == sim::Answer::NotProvided) return CallEnd{NotProvided, notProvided(number)};
+            if (answer == sim::Answer::WaitsForever) return CallEnd{NoKeyToCome, waitsForever(number)};
+            if (answer == sim::Answer::Waits) {
+                waits_ = true;
+                return std::nullopt;
+            }
             carry = answer == sim::Answer::Refused;
             break;
         }
     }
-    setRegisters(state, regs, carry);
+    setRegisters(state, regs, carry, pc_.zeroFlag());
     if (strictFirmware_) strict_.scramble(cpu_, OutputsOf(number, function));
     return std::nullopt;
 }
@@ -63,8 +70,20 @@ DosAnswer InterruptDispatch::dosCall(pc::Registers& regs) {
     return answer;
 }
 
+// ES:BP only for the video firmware, whose string function reads them.
+sim::CallExtras InterruptDispatch::extras(uint8_t number) const {
+    if (number != pc::VideoInterruptNumber) return {};
+    return {static_cast<uint16_t>(cpu_.read(UC_X86_REG_ES)), static_cast<uint16_t>(cpu_.read(UC_X86_REG_BP))};
+}
+
+std::string InterruptDispatch::waitsForever(uint8_t number) const {
+    return "int " + Hex(number, 2) + "h function " + Hex(state().regs.ah(), 2) +
+           "h waits for a key, and none can come (no window, and no key script or one used up: --keys)";
+}
+
 // Writes back only what the call changed.
-void InterruptDispatch::setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry) {
+void InterruptDispatch::setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry,
+                                     std::optional<bool> zero) {
     std::array<uc_x86_reg, 5> written{};
     std::array<uint32_t, 5> values{};
     std::size_t count = 0;
@@ -77,7 +96,9 @@ void InterruptDispatch::setRegisters(const InterruptState& before, const pc::Reg
     put(UC_X86_REG_BX, regs.bx, before.regs.bx);
     put(UC_X86_REG_CX, regs.cx, before.regs.cx);
     put(UC_X86_REG_DX, regs.dx, before.regs.dx);
-    put(UC_X86_REG_EFLAGS, carry ? before.flags | CarryFlag : before.flags & ~CarryFlag, before.flags);
+    uint32_t flags = carry ? before.flags | CarryFlag : before.flags & ~CarryFlag;
+    if (zero) flags = *zero ? flags | ZeroFlag : flags & ~ZeroFlag;
+    put(UC_X86_REG_EFLAGS, flags, before.flags);
     if (count != 0) cpu_.write(std::span(written).first(count), std::span(values).first(count));
 }
 
@@ -113,7 +134,7 @@ void ProgramSession::interrupt(uint8_t number) {
         end(NotProvided, OneByteInterruptName(source) + " is not provided by the simulated PC");
         return;
     }
-    if (auto ended = dispatch_.call(number, state)) end(ended->status, std::move(ended->problem));
+    vectorOrEscape(number, state);
 }
 
 }  // namespace dos

@@ -43,6 +43,9 @@ public:
     std::optional<CallEnd> call(uint8_t number, const InterruptState& state);
     // "int 15h function 86h (AH) is not provided ...", from AH as it is now.
     std::string notProvided(uint8_t number) const;
+    // Whether the last call must wait (the simulated PC's Answer::Waits):
+    // it changed nothing, and is made again after the next interrupt.
+    bool waits() const { return waits_; }
 
     uint32_t in(uint32_t port, int size);
     void out(uint32_t port, int size, uint32_t value);
@@ -50,13 +53,17 @@ public:
 private:
     // DOS reads DS and ES, and may set ES.
     DosAnswer dosCall(pc::Registers& regs);
-    void setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry);
+    sim::CallExtras extras(uint8_t number) const;
+    std::string waitsForever(uint8_t number) const;
+    void setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry,
+                      std::optional<bool> zero);
 
     sim::SimulatedPc& pc_;
     UnicornCpu& cpu_;
     MinimalDos dos_;
     StrictFirmware strict_;
     bool strictFirmware_;
+    bool waits_ = false;
 };
 
 }  // namespace dos

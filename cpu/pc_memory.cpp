@@ -1,7 +1,5 @@
 #include "cpu/pc_memory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <new>
 #include <string_view>
@@ -51,25 +49,17 @@ std::string BlockName(const std::string& dosPath) {
     return name.substr(0, std::min(name.find('.'), std::size_t{8}));
 }
 
-uint8_t* MapZeroPages(std::size_t bytes) {
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<uint8_t*>(pages);
-}
-
 }  // namespace
 
-PcMemory::PcMemory(sim::VideoAdapter& video)
-    : video_(video),
-      adapterAddress_(video.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
-      adapterBytes_(video.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
+PcMemory::PcMemory(sim::SimulatedPc& pc)
+    : video_(pc.video()),
+      adapterAddress_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
+      adapterBytes_(video_.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
-      adapterWindow_(video.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
-      pages_(MapZeroPages(ConventionalBytes)),
-      conventional_(pages_.get(), ConventionalBytes),
-      unanswered_(video.adapter() == sim::Adapter::Colour ? UnansweredBytes : 0, UnansweredByte) {}
-
-void PcMemory::Unmap::operator()(uint8_t* pages) const { munmap(pages, ConventionalBytes); }
+      adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
+      conventional_(pc.memory().bytes()),
+      unanswered_(video_.adapter() == sim::Adapter::Colour ? UnansweredBytes : 0, UnansweredByte),
+      rom_(pc.rom().bytes()) {}
 
 void PcMemory::mapInto(UnicornCpu& cpu) {
     cpu.map(0, conventional_.data(), conventional_.size());
@@ -77,6 +67,7 @@ void PcMemory::mapInto(UnicornCpu& cpu) {
         cpu.map(adapterAddress_ + copy, video_.memory().data(), adapterBytes_);
     }
     if (!unanswered_.empty()) cpu.map(UnansweredAddress, unanswered_.data(), unanswered_.size());
+    cpu.mapReadOnly(sim::Rom::Address, rom_.data(), rom_.size());
 }
 
 PcMemory::Start PcMemory::load(const ProgramImage& program) {
@@ -157,6 +148,9 @@ std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
     }
     if (address >= UnansweredAddress && address - UnansweredAddress < unanswered_.size()) {
         return unanswered_[address - UnansweredAddress];
+    }
+    if (address >= sim::Rom::Address && address - sim::Rom::Address < sim::Rom::Bytes) {
+        return rom_[address - sim::Rom::Address];
     }
     return std::nullopt;
 }

@@ -1,10 +1,11 @@
-// The memory a program sees: 640 KiB of conventional memory and the display
-// adapter's own memory at its address (B800:0000 colour, B000:0000 mono).
-// The colour adapter's 16 KiB appear twice, as the adapter repeats them
-// through its 32 KiB window (B8000h to BFFFFh). Past the window, what the
-// adapter's segment still reaches (B800:8000-FFFF, C0000h-C7FFFh) is a
-// place where nothing answers: it reads FFh. The rest of the address space
-// is outside the PC's memory, and touching it ends the run.
+// The memory a program sees: the simulated PC's 640 KiB of conventional
+// memory, the display adapter's own memory at its address (B800:0000
+// colour, B000:0000 mono) and the firmware's ROM at F000:0000. The colour
+// adapter's 16 KiB appear twice, as the adapter repeats them through its
+// 32 KiB window (B8000h to BFFFFh). Past the window, what the adapter's
+// segment still reaches (B800:8000-FFFF, C0000h-C7FFFh) is a place where
+// nothing answers: it reads FFh. The rest of the address space is outside
+// the PC's memory, and touching it (or writing the ROM) ends the run.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 #include "cpu/com_image.h"
 #include "cpu/program_image.h"
-#include "platform/sim/video_adapter.h"
+#include "platform/sim/simulated_pc.h"
 
 namespace dos {
 
@@ -24,7 +25,7 @@ class UnicornCpu;
 
 class PcMemory {
 public:
-    static constexpr uint32_t ConventionalBytes = 640 * 1024;
+    static constexpr uint32_t ConventionalBytes = sim::ConventionalMemory::Bytes;
     // 64 KiB-aligned, so that the low 16 bits of a linear address in it are
     // the offset (Unicorn 2.0.1 reads IP that way in some hooks).
     static constexpr uint16_t ProgramSegment = 0x1000;
@@ -42,9 +43,9 @@ public:
         uint16_t ax;  // whether the drives of the two file control blocks exist
     };
 
-    explicit PcMemory(sim::VideoAdapter& video);
+    explicit PcMemory(sim::SimulatedPc& pc);
 
-    // Maps both regions into the processor, the colour adapter's twice.
+    // Maps the regions into the processor, the colour adapter's twice.
     void mapInto(UnicornCpu& cpu);
     // The program segment prefix, the environment and the memory blocks,
     // and the program: a .COM at offset 100h of the prefix's segment, an
@@ -92,17 +93,12 @@ private:
     uint32_t adapterAddress_;
     uint32_t adapterBytes_;   // the adapter's own memory
     uint32_t adapterWindow_;  // the addresses that reach it
-    // Zero pages the kernel hands out as the program first touches them:
-    // a run touches a few of the 160.
-    struct Unmap {
-        void operator()(uint8_t* pages) const;
-    };
-    std::unique_ptr<uint8_t[], Unmap> pages_;
     std::span<uint8_t> conventional_;
     // C0000h-C7FFFh with the colour adapter. The processor writes it as
     // memory: a byte written there reads back until the run ends, where a
     // PC loses it (losing it needs the processor to map it as a device).
     std::vector<uint8_t> unanswered_;
+    std::span<uint8_t, sim::Rom::Bytes> rom_;
 };
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cpu/dos_entries.h"
 #include "cpu/program_session.h"
 #include "platform/sim/run_stop.h"
 
@@ -20,12 +21,14 @@ std::string Hex(unsigned value, int digits) {
 ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings)
     : pc_(pc),
       settings_(settings),
-      memory_(pc.video()),
+      memory_(pc),
       blocks_(memory_),
       dispatch_(pc, cpu_, memory_, settings),
+      frames_(cpu_, pc.memory().bytes()),
       charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
     memory_.mapInto(cpu_);
     const PcMemory::Start start = memory_.load(program);
+    InstallDosEntries(pc.memory().bytes());
     for (uc_x86_reg segment : {UC_X86_REG_DS, UC_X86_REG_ES}) cpu_.write(segment, PcMemory::ProgramSegment);
     cpu_.write(UC_X86_REG_CS, start.cs);
     cpu_.write(UC_X86_REG_IP, start.ip);
@@ -33,6 +36,7 @@ ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program
     cpu_.write(UC_X86_REG_SS, start.ss);
     cpu_.write(UC_X86_REG_SP, start.sp);
     cpu_.write(UC_X86_REG_AX, start.ax);
+    cpu_.write(UC_X86_REG_EFLAGS, cpu_.read(UC_X86_REG_EFLAGS) | InterruptFlagBit);  // as DOS starts a program
     cpu_.addHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this);
     cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
     cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
@@ -116,6 +120,7 @@ uint32_t ProgramSession::OnIn(uc_engine*, uint32_t port, int size, void* self) {
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
         s.chargeTo(s.portInstruction());
         value = s.dispatch_.in(port, size);
+        s.interruptsMayBePending_ = true;
     });
     return value;
 }
@@ -124,6 +129,7 @@ void ProgramSession::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, 
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
         s.chargeTo(s.portInstruction());
         s.dispatch_.out(port, size, value);
+        s.interruptsMayBePending_ = true;
     });
 }
 
@@ -150,6 +156,7 @@ std::string ProgramSession::place() const {
 }
 
 void ProgramSession::end(int status, std::string problem, bool outputsKept) {
+    placeOutsideFirmware();
     if (!problem.empty()) problem = "at " + place() + ": " + problem;
     end_ = RunEnd{status, std::move(problem), outputsKept};
     cpu_.stop();

@@ -6,6 +6,8 @@
 //   segment_end.cpp         an instruction that runs across offset FFFFh
 //   fault_place.cpp         where a fault, a trap or an access outside memory is
 //   interrupt_dispatch.cpp  the program's interrupts, to DOS and the firmware
+//   interrupt_vectors.cpp   int n through the vector table, the ROM's and DOS's escapes
+//   hardware_interrupts.cpp the interrupt controller's requests, and hlt
 // Every hook catches whatever the simulated PC throws (a stop request, an
 // allocation failure) and stops the processor: no C++ exception may cross
 // Unicorn's C frames. It is thrown again once uc_emu_start has returned;
@@ -21,6 +23,7 @@
 
 #include "cpu/instruction_decoder.h"
 #include "cpu/interrupt_dispatch.h"
+#include "cpu/interrupt_frames.h"
 #include "cpu/pc_memory.h"
 #include "cpu/processor_exception.h"
 #include "cpu/program_run.h"
@@ -105,12 +108,28 @@ private:
     // The program's interrupts (interrupt_dispatch.cpp).
     void interrupt(uint8_t number);
 
+    // The vector table and the escapes (interrupt_vectors.cpp).
+    std::optional<sim::Rom::Escape> escapeAt(uint16_t cs, uint16_t ip) const;
+    void vectorOrEscape(uint8_t number, const InterruptState& state);
+    void runEscape(sim::Rom::Work work, uint8_t number, const InterruptState& state, uint16_t cs, uint16_t ip);
+    bool runService(uint8_t number, const InterruptState& state, bool inEntry);
+    void jumpTo(FarAddress to, bool viaRestart);
+    void placeOutsideFirmware();
+
+    // Hardware interrupts (hardware_interrupts.cpp).
+    bool takeInterrupt(uint32_t linear);
+    void enterHardwareInterrupt(uint16_t returnIp, uint32_t flags);
+    void halt(uint32_t linear);
+
     sim::SimulatedPc& pc_;
     const RunSettings& settings_;
     UnicornCpu cpu_;
     PcMemory memory_;
     TranslatedBlocks blocks_;
     InterruptDispatch dispatch_;
+    InterruptFrames frames_;
+    // Whether a hardware interrupt may have been requested since the last look.
+    bool interruptsMayBePending_ = true;
     std::chrono::steady_clock::time_point started_;
     uint64_t chargedMicroseconds_ = 0;  // the clock's time that the instructions took
     sim::InstructionCharge charge_;

@@ -20,6 +20,7 @@ enum ExitStatus : int {
     TimeLimit = 107,
     ClockLimit = 108,          // the simulated PC's clock reached its limit (sim::VirtualClock::Limit)
     ProcessorException = 109,  // any other exception of the processor: general protection, stack, page fault...
+    NoKeyToCome = 110,         // waits for a key when none can come: no window, and the key script used up
 };
 
 struct RunEnd {

@@ -57,6 +57,10 @@ void UnicornCpu::map(uint32_t address, void* memory, std::size_t bytes) {
     check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_ALL, memory), "uc_mem_map_ptr");
 }
 
+void UnicornCpu::mapReadOnly(uint32_t address, void* memory, std::size_t bytes) {
+    check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_READ | UC_PROT_EXEC, memory), "uc_mem_map_ptr");
+}
+
 // Hooks call these from inside a run: an abort in them is not landed.
 uint32_t UnicornCpu::read(uc_x86_reg reg) const {
     UnicornAbortLanding none(nullptr);

@@ -19,6 +19,8 @@ public:
 
     // Makes host memory the PC's at a linear address; both 4 KiB aligned.
     void map(uint32_t address, void* memory, std::size_t bytes);
+    // The same for memory the processor reads and runs but cannot write.
+    void mapReadOnly(uint32_t address, void* memory, std::size_t bytes);
 
     uint32_t read(uc_x86_reg reg) const;
     void write(uc_x86_reg reg, uint32_t value);

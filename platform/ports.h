@@ -6,6 +6,8 @@
 
 namespace pc {
 
+constexpr uint16_t TimerCounter0Port = 0x40;
+constexpr uint16_t TimerCounter1Port = 0x41;
 constexpr uint16_t TimerCounter2Port = 0x42;
 constexpr uint16_t TimerCommandPort = 0x43;
 constexpr uint16_t SystemControlPortB = 0x61;
@@ -19,6 +21,8 @@ constexpr uint8_t TimerAccessShift = 4;
 constexpr uint8_t TimerModeShift = 1;
 constexpr uint8_t TimerBcdBit = 0x01;
 
+constexpr uint8_t TimerCounter0 = 0;
+constexpr uint8_t TimerCounter1 = 1;
 constexpr uint8_t TimerCounter2 = 2;
 
 // How the data port takes a count; Latch freezes the count for reading

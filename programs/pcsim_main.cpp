@@ -4,6 +4,8 @@
 // output could not be written, 2 for a bad option (nothing runs), 100 to 107
 // when a program cannot be loaded or run to its end, 108 when the simulated
 // PC's clock reached its limit, 128 + N when signal N ended the run.
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -58,8 +60,12 @@ int main(int argc, char** argv) {
     }
     const auto& options = std::get<pcsim::Options>(parsed);
     if (options.help || options.version) {
-        std::cout << (options.help ? pcsim::UsageText() : pcsim::VersionText());
-        return host::CloseStandardOutput("pcsim") ? 0 : pcsim::WriteFailed;
+        // In one write, so that the reason of a failure is the write's own
+        // (the help is longer than standard output's buffer).
+        const std::string text = options.help ? pcsim::UsageText() : pcsim::VersionText();
+        errno = 0;
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+        return host::CloseStandardOutput("pcsim", written ? 0 : (errno != 0 ? errno : EIO)) ? 0 : pcsim::WriteFailed;
     }
 
     std::optional<dos::ProgramImage> program;
@@ -79,7 +85,10 @@ int main(int argc, char** argv) {
     if (auto stopped = sim::StopRequested()) return *stopped;
     if (prepared != 0) return prepared;
 
+    std::optional<sim::KeyScript> keys;
+    if (options.keys) keys.emplace(*options.keys);
     sim::SimulatedPc pc(options.machine);
+    if (keys) pc.addKeySource(*keys);
     sim::StandardOutputSink console;
     pc.setConsole(console);
     const bool realTime = options.machine.pacing == sim::Pacing::RealTime;

@@ -161,6 +161,13 @@ bool SetTime(Options& options, const std::string& value) {
     return time.has_value();
 }
 
+bool SetKeys(Options& options, const std::string& value) {
+    auto parsed = sim::ParseKeyScript(value);
+    if (std::holds_alternative<sim::KeyScriptError>(parsed)) return false;
+    options.keys = std::move(std::get<std::vector<sim::TimedScanCode>>(parsed));
+    return true;
+}
+
 const Rule Rules[] = {
     {{"display", true}, SetDisplay, "--display needs colour (or color) or mono"},
     {{"memory", true}, SetMemory, "--memory needs a size in KB from 0 to 65535"},
@@ -195,6 +202,13 @@ const Rule Rules[] = {
     {{"no-instruction-time"},
      [](Options& options, const std::string&) {
          options.machine.instructionTime = sim::InstructionTime::None();
+         return true;
+     }},
+    {{"keys", true}, SetKeys,
+     "--keys needs a key script: characters, {Enter} and the like, {Ctrl+K}, {wait MS} (see docs/pcsim.md)"},
+    {{"trace-interrupts"},
+     [](Options& options, const std::string&) {
+         options.machine.traceHardwareInterrupts = true;
          return true;
      }},
     {{"help", false, 'h'}, [](Options& options, const std::string&) { options.help = true; return true; }},
@@ -273,6 +287,10 @@ const char* UsageText() {
            "                           of a 4.77 MHz 8088)\n"
            "  --no-instruction-time    instructions take no time; only the firmware's wait\n"
            "                           advances the clock\n"
+           "  --keys=SCRIPT            type these keys in virtual time, one every 100 ms:\n"
+           "                           characters, {Enter}, {Esc}, {Up}, {F1}..., {Ctrl+C},\n"
+           "                           {wait 500} (milliseconds), {{ for {\n"
+           "  --trace-interrupts       the trace has a line for each hardware interrupt\n"
            "  -h, --help               show this help and exit\n"
            "      --version            show the version and exit\n"
            "\n"
@@ -289,13 +307,14 @@ const char* UsageText() {
            "  0-255    with PROGRAM.COM: the status the program ended with\n"
            "  100      PROGRAM.COM is missing, unreadable, empty or too large, or an .EXE\n"
            "           whose header cannot be loaded\n"
-           "  101-109  PROGRAM.COM could not run to its end: 101 a service not provided,\n"
+           "  101-110  PROGRAM.COM could not run to its end: 101 a service not provided,\n"
            "           102 an invalid instruction, 103 divide overflow, 104 outside the\n"
            "           PC's memory, 105 hlt, 106 --instruction-limit, 107 --time-limit,\n"
-           "           108 the simulated clock's limit, 109 another processor exception\n"
+           "           108 the clock's limit, 109 a processor exception, 110 a key awaited\n"
+           "           that nothing can type\n"
            "  128+N    signal N ended the run (130 also when the window was closed)\n"
            "A program's own status (int 21h function 4Ch) is passed on as it is: a\n"
-           "program that ends itself with 100 to 109 is told from pcsim's stop by the\n"
+           "program that ends itself with 100 to 110 is told from pcsim's stop by the\n"
            "line pcsim writes on standard error.\n";
 }
 

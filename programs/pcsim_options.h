@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu/program_run.h"
+#include "platform/sim/devices/key_script.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace pcsim {
@@ -28,6 +29,8 @@ struct Options {
     // The words after it: the program's command tail.
     std::vector<std::string> programArguments;
     dos::RunSettings program;
+    // The keys of --keys, typed in virtual time.
+    std::optional<std::vector<sim::TimedScanCode>> keys;
 };
 
 struct OptionError {

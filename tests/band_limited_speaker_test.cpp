@@ -6,8 +6,8 @@
 
 #include "outputs/sound/band_limited_speaker.h"
 #include "outputs/sound/speaker_recording.h"
-#include "platform/sim/interval_timer.h"
-#include "platform/sim/speaker.h"
+#include "platform/sim/devices/interval_timer.h"
+#include "platform/sim/devices/speaker.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // the synthesis as its longest period.
 TEST(BandLimitedSpeaker, ACountOfZeroIs65536TicksAndSilenceIsZero) {
     sim::IntervalTimerCounter2 timer;
-    timer.writeCommand(0xB6);
+    timer.writeCommand(0xB6, 0);
     timer.writeData(0, 0);
     timer.writeData(0, 0);
     tools::BandLimitedSpeaker speaker;

@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         // fills it, to the job file table's closed handles.
         BadProgram{"OneByteRunsAcrossTheSegmentsEndIntoThePrefix", BadProgram::File, "\x90"s, "", 102,
                    LoadedAt + "001E: invalid opcode (exception 6), bytes FF FF FF FF"},
-        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x16"s, "", 101,
-                   LoadedAt + "0100: int 16h function 00h (AH) is not provided by the simulated PC"},
+        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x13"s, "", 101,
+                   LoadedAt + "0100: int 13h function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"DosFunctionNotProvided", BadProgram::File, "\xB4\x3D\xCD\x21"s, "", 101,
                    LoadedAt + "0102: int 21h function 3Dh (AH) is not provided by the simulated PC"},
         BadProgram{"WriteToAFile", BadProgram::File, "\xBB\x05\x00\xB4\x40\xCD\x21"s, "", 101,
@@ -212,10 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "\"Divide overflow\")"},
         BadProgram{"WriteOutsideMemory", BadProgram::File, "\xB8\x00\xF0\x8E\xD8\xC6\x06\x00\x00\x01"s, "", 104,
                    LoadedAt + "0105: write outside the PC's memory, at linear address F0000h"},
-        BadProgram{"JumpOutsideMemory", BadProgram::File, "\xEA\x00\x00\x00\xF0"s, "", 104,
-                   "{} at F000:0000: fetch outside the PC's memory, at linear address F0000h"},
-        BadProgram{"Halt", BadProgram::File, "\xF4"s, "", 105,
-                   LoadedAt + "0100: hlt: the processor halted, and no interrupt could ever wake it"},
+        // Nothing is at D0000h: no adapter's ROM, no memory.
+        BadProgram{"JumpOutsideMemory", BadProgram::File, "\xEA\x00\x00\x00\xD0"s, "", 104,
+                   "{} at D000:0000: fetch outside the PC's memory, at linear address D0000h"},
+        // cli; hlt
+        BadProgram{"Halt", BadProgram::File, "\xFA\xF4"s, "", 105,
+                   LoadedAt + "0101: hlt: the processor halted, and no interrupt could ever wake it"},
+        // mov al, FFh; out 21h, al; hlt: every interrupt line masked
+        BadProgram{"HaltWithEveryLineMasked", BadProgram::File, "\xB0\xFF\xE6\x21\xF4"s, "", 105,
+                   LoadedAt + "0104: hlt: the processor halted, and no interrupt could ever wake it"},
+        // int 16h function 00h with no key script and no window
+        BadProgram{"KeyThatCannotCome", BadProgram::File, "\xCD\x16"s, "", 110,
+                   LoadedAt + "0100: int 16h function 00h waits for a key, and none can come (no window, and no "
+                              "key script or one used up: --keys)"},
         BadProgram{"RunawayPastTheInstructionLimit", BadProgram::File, "\xEB\xFE"s, "--instruction-limit 1000", 106,
                    LoadedAt + "0100: still running after 1000 instructions (--instruction-limit)"},
         // nop, nop, nop, jmp back: the limit falls inside the third pass.
@@ -227,11 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"InstructionLimitAfterTheCodeRewroteItself", BadProgram::File,
                    "\x90\x90\xC6\x06\x00\x01\x89\xC6\x06\x01\x01\xC0\xEB\xF2"s, "--instruction-limit 9", 106,
                    LoadedAt + "0100: still running after 9 instructions (--instruction-limit)"},
-        // mov ax, F000h; mov al, [0] (CDh, of the PSP); mov es, ax; mov al,
+        // mov ax, D000h; mov al, [0] (CDh, of the PSP); mov es, ax; mov al,
         // es:[0]: the second read of the block is the one outside.
         BadProgram{"ReadOutsideMemoryAfterAReadInside", BadProgram::File,
-                   "\xB8\x00\xF0\xA0\x00\x00\x8E\xC0\x26\xA0\x00\x00"s, "", 104,
-                   LoadedAt + "0108: read outside the PC's memory, at linear address F0CD0h"},
+                   "\xB8\x00\xD0\xA0\x00\x00\x8E\xC0\x26\xA0\x00\x00"s, "", 104,
+                   LoadedAt + "0108: read outside the PC's memory, at linear address D0CD0h"},
         // mov ax, F000h; mov es, ax; mov di, 10h; mov [bx+di], al; mov
         // es:[di], al: the second write of the block, through DI, is outside.
         BadProgram{"WriteOutsideMemoryAfterAWriteInside", BadProgram::File,
@@ -320,8 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"InstructionAcrossTheSegmentsEnd", BadProgram::File,
                    "\xC7\x06\x01\x00\xEB\x4D\xC6\x06\xFF\xFF\xB4\xE9\xF1\xFE"s, "", 101,
                    LoadedAt + "0050: int 21h function CDh (AH) is not provided by the simulated PC"},
-        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D"s, "", 101,
-                   LoadedAt + "0100: int 0Dh function 00h (AH) is not provided by the simulated PC"},
+        // int 0Dh reaches the firmware's handler of interrupt line 5, which
+        // returns; the int 13h after it is not provided.
+        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D\xCD\x13"s, "", 101,
+                   LoadedAt + "0102: int 13h function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"Int3", BadProgram::File, "\xCC"s, "", 101,
                    LoadedAt + "0100: int3 (the breakpoint instruction, interrupt 03h) is not provided by the "
                               "simulated PC"}));

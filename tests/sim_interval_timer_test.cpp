@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/speaker.h"
+#include "platform/sim/devices/speaker.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using sim::SpeakerTimeline;
 
 TEST(IntervalTimer, LowThenHighLoadsTheCount) {
     IntervalTimerCounter2 timer;
-    timer.writeCommand(0xB6);
+    timer.writeCommand(0xB6, 0);
     timer.writeData(0xF0, 0);
     EXPECT_FALSE(timer.loaded());
     timer.writeData(0x09, 0);
@@ -29,7 +29,7 @@ TEST(IntervalTimer, LowThenHighLoadsTheCount) {
 
 TEST(IntervalTimer, CountZeroMeans65536) {
     IntervalTimerCounter2 timer;
-    timer.writeCommand(0xB6);
+    timer.writeCommand(0xB6, 0);
     timer.writeData(0, 0);
     timer.writeData(0, 0);
     EXPECT_EQ(timer.effectiveCount(), 65536u);
@@ -37,13 +37,13 @@ TEST(IntervalTimer, CountZeroMeans65536) {
 
 TEST(IntervalTimer, SingleByteAccessModesAndBcd) {
     IntervalTimerCounter2 timer;
-    timer.writeCommand(0x96);  // counter 2, low byte only
+    timer.writeCommand(0x96, 0);  // counter 2, low byte only
     timer.writeData(0x34, 0);
     EXPECT_EQ(timer.effectiveCount(), 0x34u);
-    timer.writeCommand(0xA6);  // high byte only
+    timer.writeCommand(0xA6, 0);  // high byte only
     timer.writeData(0x12, 0);
     EXPECT_EQ(timer.effectiveCount(), 0x1200u);
-    timer.writeCommand(0xB7);  // BCD
+    timer.writeCommand(0xB7, 0);  // BCD
     timer.writeData(0x00, 0);
     timer.writeData(0x25, 0);
     EXPECT_EQ(timer.effectiveCount(), 2500u);
@@ -51,11 +51,11 @@ TEST(IntervalTimer, SingleByteAccessModesAndBcd) {
 
 TEST(IntervalTimer, CommandsForOtherCountersAreIgnored) {
     IntervalTimerCounter2 timer;
-    timer.writeCommand(0xB6);
+    timer.writeCommand(0xB6, 0);
     timer.writeData(0x10, 0);
     timer.writeData(0x00, 0);
-    timer.writeCommand(0x36);  // counter 0
-    timer.writeCommand(0x80);  // counter 2 latch
+    timer.writeCommand(0x36, 0);  // counter 0
+    timer.writeCommand(0x80, 0);  // counter 2 latch
     EXPECT_TRUE(timer.loaded());
     EXPECT_EQ(timer.effectiveCount(), 16u);
 }
@@ -70,7 +70,7 @@ TEST(IntervalTimer, ModeFieldsSixAndSevenAreModesTwoAndThree) {
     };
     for (const auto& [command, mode] : commands) {
         IntervalTimerCounter2 timer;
-        timer.writeCommand(command);
+        timer.writeCommand(command, 0);
         EXPECT_EQ(timer.countingMode(), mode) << int{command};
     }
 }
@@ -111,7 +111,7 @@ TEST_P(CounterOutput, FollowsTheModeFromWhenTheCountBegan) {
     const OutputCase& c = GetParam();
     IntervalTimerCounter2 timer;
     timer.setGate(c.gateAtLoad, 0);
-    timer.writeCommand(c.command);
+    timer.writeCommand(c.command, 0);
     timer.writeData(static_cast<uint8_t>(c.count & 0xFF), 0);
     timer.writeData(static_cast<uint8_t>(c.count >> 8), 0);
     for (const auto& [time, high] : c.outputs) {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 IntervalTimerCounter2 SquareWaveOf239() {
     IntervalTimerCounter2 timer;
     timer.setGate(true, 0);
-    timer.writeCommand(0xB6);
+    timer.writeCommand(0xB6, 0);
     timer.writeData(239, 0);
     timer.writeData(0, 0);
     return timer;
@@ -174,7 +174,7 @@ TEST(IntervalTimer, GateLowHoldsTheSquareWavesOutputHigh) {
 TEST(IntervalTimer, AGateLowHoldsMode0sCountWhereItWas) {
     IntervalTimerCounter2 timer;
     timer.setGate(true, 0);
-    timer.writeCommand(0xB0);
+    timer.writeCommand(0xB0, 0);
     timer.writeData(100, 0);
     timer.writeData(0, 0);
     timer.setGate(false, 40);  // 47 ticks counted
@@ -187,7 +187,7 @@ TEST(IntervalTimer, AGateLowHoldsMode0sCountWhereItWas) {
 TEST(IntervalTimer, Mode0sCommandAndFirstByteTakeTheOutputLow) {
     IntervalTimerCounter2 timer = SquareWaveOf239();
     EXPECT_TRUE(timer.output(10));
-    timer.writeCommand(0xB0);
+    timer.writeCommand(0xB0, 0);
     EXPECT_FALSE(timer.output(10));  // no count yet
     timer.writeData(10, 10);
     timer.writeData(0, 10);

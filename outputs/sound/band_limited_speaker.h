@@ -9,7 +9,7 @@
 #include <deque>
 #include <span>
 
-#include "platform/sim/speaker.h"
+#include "platform/sim/devices/speaker.h"
 
 namespace tools {
 

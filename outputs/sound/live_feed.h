@@ -14,7 +14,7 @@
 
 #include "outputs/sound/band_limited_speaker.h"
 #include "outputs/sound/speaker_recording.h"
-#include "platform/sim/speaker.h"
+#include "platform/sim/devices/speaker.h"
 
 namespace tools {
 

@@ -9,7 +9,7 @@
 
 #include "outputs/sound/band_limited_speaker.h"
 #include "platform/pc.h"
-#include "platform/sim/speaker.h"
+#include "platform/sim/devices/speaker.h"
 
 namespace tools {
 

@@ -12,6 +12,12 @@ namespace sim {
 
 namespace {
 
+constexpr uint8_t EquipmentInterruptNumber = 0x11;
+constexpr uint8_t KeyboardInterruptNumber = 0x16;
+constexpr uint8_t ClockInterruptNumber = 0x1A;
+constexpr uint8_t KeyboardPeek = 0x01;
+constexpr uint8_t KeyboardPeekExtended = 0x11;
+
 // What an unconnected port reads on the PC bus.
 constexpr uint8_t FloatingBus = 0xFF;
 
@@ -34,12 +40,18 @@ uint8_t InitialMode(const Config& config) {
 
 SimulatedPc::SimulatedPc(const Config& config)
     : config_(config),
-      video_(config.adapter, InitialMode(config)),
+      video_(config.adapter, InitialMode(config), dataArea()),
+      videoServices_(
+          video_, teletype_, memory_.bytes(), [this](uint16_t port, uint8_t value) { firmwareOut(port, value); },
+          [this] { bell(); }),
+      keyboardServices_(dataArea()),
+      clockServices_(dataArea()),
       speaker_(config.port61AtStart),
       clock_(config.pacing),
       console_(&standardOutput_) {
     if (config.keepSpeakerTimeline) timeline_ = std::make_unique<SpeakerTimeline>(speaker_);
     if (config.instructionTime) countDownCharge_.emplace(*config.instructionTime);
+    powerOn();
 }
 
 SimulatedPc::~SimulatedPc() {
@@ -62,18 +74,12 @@ void SimulatedPc::stopTrace() {
     textTrace_.reset();
 }
 
-Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
+Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs, const CallExtras& extras) {
     const pc::Registers in = regs;
-    Answer answer = Answer::NotProvided;
-    const auto done = [](bool provided) { return provided ? Answer::Done : Answer::NotProvided; };
-    switch (number) {
-        case pc::VideoInterruptNumber: answer = done(videoFirmware(regs)); break;
-        case pc::MemorySizeInterruptNumber: answer = done(memorySizeFirmware(regs)); break;
-        case pc::DosInterruptNumber: answer = done(dosServices(regs)); break;
-        case pc::SystemServicesInterruptNumber: answer = systemServices(regs); break;
-        default: break;
-    }
-    if (answer == Answer::NotProvided) regs = in;
+    zeroFlag_.reset();
+    const Answer answer = firmware(number, regs, extras);
+    if (answer == Answer::NotProvided || answer == Answer::Waits || answer == Answer::WaitsForever) regs = in;
+    if (answer == Answer::Waits) return answer;
     if (trace_) trace_->interrupt(number, in, regs, answer);
     if (answer == Answer::Done && number == pc::SystemServicesInterruptNumber) {
         wait((uint64_t{in.cx} << 16) | in.dx);
@@ -81,15 +87,48 @@ Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs) {
     return answer;
 }
 
+Answer SimulatedPc::firmware(uint8_t number, pc::Registers& regs, const CallExtras& extras) {
+    const auto done = [](bool provided) { return provided ? Answer::Done : Answer::NotProvided; };
+    switch (number) {
+        case pc::VideoInterruptNumber: videoServices_.call(regs, extras); return Answer::Done;
+        case EquipmentInterruptNumber: regs.ax = dataArea().word(bda::Equipment); return Answer::Done;
+        case pc::MemorySizeInterruptNumber: return done(memorySizeFirmware(regs));
+        case pc::SystemServicesInterruptNumber: return systemServices(regs);
+        case KeyboardInterruptNumber: return keyboardFirmware(regs);
+        case ClockInterruptNumber: {
+            bool carry = false;
+            if (!clockServices_.call(regs, carry)) return Answer::NotProvided;
+            return carry ? Answer::Refused : Answer::Done;
+        }
+        case pc::DosInterruptNumber: return done(dosServices(regs));
+        default: return Answer::NotProvided;
+    }
+}
+
+// A key is awaited while one may still come: from a source, or already in
+// the keyboard controller.
+Answer SimulatedPc::keyboardFirmware(pc::Registers& regs) {
+    bool zero = false;
+    const uint8_t function = regs.ah();
+    switch (keyboardServices_.call(regs, zero)) {
+        case KeyboardServices::Outcome::Done:
+            if (function == KeyboardPeek || function == KeyboardPeekExtended) zeroFlag_ = zero;
+            return Answer::Done;
+        case KeyboardServices::Outcome::NoKey: return keyboard_.mayDeliverMore() ? Answer::Waits : Answer::WaitsForever;
+        case KeyboardServices::Outcome::NotProvided: break;
+    }
+    return Answer::NotProvided;
+}
+
 bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {
-    regs.ax = config_.memoryKb;
+    regs.ax = dataArea().word(bda::MemoryKb);
     return true;
 }
 
 bool SimulatedPc::dosServices(pc::Registers& regs) {
     if (regs.ah() != pc::DosCharacterOutput) return false;
     console_->put(regs.dl());
-    teletype_.write(regs.dl());
+    videoServices_.teletype(regs.dl());
     regs.setAl(regs.dl());  // DOS hands back the character written
     return true;
 }
@@ -112,6 +151,7 @@ void SimulatedPc::wait(uint64_t microseconds) {
     const uint64_t end = (endTick * MicrosecondsPerSecond + pc::ClockTicksPerSecond - 1) / pc::ClockTicksPerSecond;
     const uint64_t reached = std::min(end, VirtualClock::Limit);
     if (trace_) trace_->wait(reached - now, reached);
+    countTicksOfWait(reached);
     clock_.advance(end - now);
 }
 
@@ -120,7 +160,13 @@ uint8_t SimulatedPc::inPort(uint16_t port) {
     bool device = true;
     switch (port) {
         case pc::SystemControlPortB: value = speaker_.readPort61(clock_.now()); break;
-        case pc::TimerCounter2Port: value = speaker_.readTimerData(); break;
+        case pc::TimerCounter2Port: value = speaker_.readTimerData(clock_.now()); break;
+        case pc::TimerCounter0Port:
+        case pc::TimerCounter1Port: value = timer_.readData(port, clock_.now()); break;
+        case InterruptController::CommandPort:
+        case InterruptController::DataPort: updateDevices(); value = pic_.readPort(port); break;
+        case KeyboardController::DataPort: value = keyboard_.readData(); break;
+        case KeyboardController::StatusPort: updateDevices(); value = keyboard_.readStatus(); break;
         default: {
             const auto display = displayPorts_.in(port, clock_.now());
             device = display.has_value();
@@ -136,11 +182,27 @@ void SimulatedPc::outPort(uint16_t port, uint8_t value) {
     bool device = true;
     switch (port) {
         case pc::SystemControlPortB: speaker_.writePort61(value, clock_.now()); break;
-        case pc::TimerCommandPort: speaker_.writeTimerCommand(value, clock_.now()); break;
+        case pc::TimerCommandPort:
+            timer_.writeCommand(value, clock_.now());
+            speaker_.writeTimerCommand(value, clock_.now());
+            break;
         case pc::TimerCounter2Port: speaker_.writeTimerData(value, clock_.now()); break;
+        case pc::TimerCounter0Port:
+        case pc::TimerCounter1Port: timer_.writeData(port, value, clock_.now()); break;
+        case InterruptController::CommandPort:
+        case InterruptController::DataPort: pic_.writePort(port, value); break;
+        case KeyboardController::DataPort: break;  // commands to the keyboard itself change nothing here
+        case KeyboardController::StatusPort: keyboard_.writeCommand(value); break;
         default: device = displayPorts_.out(port, value); break;
     }
     if (trace_) trace_->portOut(port, value, device);
+}
+
+void SimulatedPc::firmwareOut(uint16_t port, uint8_t value) {
+    TraceListener* const trace = trace_;
+    trace_ = nullptr;
+    outPort(port, value);
+    trace_ = trace;
 }
 
 void SimulatedPc::dosText(TextStream stream, const pc::Registers& in, const pc::Registers& out,
@@ -153,7 +215,7 @@ void SimulatedPc::dosText(TextStream stream, const pc::Registers& in, const pc::
         } else {
             std::fputc(byte, stderr);
         }
-        teletype_.write(byte);
+        videoServices_.teletype(byte);
     }
 }
 

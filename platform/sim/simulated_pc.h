@@ -1,7 +1,9 @@
-// A whole simulated PC: display adapter, memory size, interval timer
-// counter 2 with the speaker, a virtual clock and a console. It answers the
-// same interrupts and ports as the real one, and the host binding of the
-// platform calls forwards to the current instance.
+// A whole simulated PC: conventional memory with the vector table and the
+// BIOS data area, the firmware's ROM, display adapter, interval timer with
+// the speaker, interrupt controller, keyboard controller, a virtual clock
+// and a console. It answers the same interrupts and ports as the real one,
+// and the host binding of the platform calls forwards to the current
+// instance.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,19 @@
 
 #include "answer.h"
 #include "console_sink.h"
-#include "devices/display_ports.h"
 #include "instruction_time.h"
-#include "key_source.h"
 #include "platform/pc.h"
-#include "speaker.h"
+#include "platform/sim/devices/conventional_memory.h"
+#include "platform/sim/devices/display_ports.h"
+#include "platform/sim/devices/interrupt_controller.h"
+#include "platform/sim/devices/interval_timer.h"
+#include "platform/sim/devices/keyboard_controller.h"
+#include "platform/sim/devices/speaker.h"
+#include "platform/sim/firmware/clock_services.h"
+#include "platform/sim/firmware/keyboard_services.h"
+#include "platform/sim/firmware/rom.h"
+#include "platform/sim/firmware/video_services.h"
+#include "platform/sim/key_source.h"
 #include "teletype.h"
 #include "trace.h"
 #include "video_adapter.h"
@@ -44,6 +54,8 @@ struct Config {
     // What a pass of the count-down loop takes, as an instruction of the
     // processor in front of the PC; by default the unit's nominal 10 ms.
     std::optional<InstructionTime> instructionTime;
+    // Whether the trace has a line for each hardware interrupt taken.
+    bool traceHardwareInterrupts = false;
 };
 
 class SimulatedPc {
@@ -62,8 +74,14 @@ public:
     void stopTrace();
 
     // The PC's side of the platform calls. An interrupt the PC does not
-    // provide leaves the registers as they were.
-    Answer interrupt(uint8_t number, pc::Registers& regs);
+    // provide leaves the registers as they were. A service that must wait
+    // (int 16h 00h with no key) answers Answer::Waits, untraced, and is
+    // called again after the next interrupt; Answer::WaitsForever when
+    // nothing could ever end the wait.
+    Answer interrupt(uint8_t number, pc::Registers& regs, const CallExtras& extras = {});
+    // The zero flag the last service returned, for those that return one
+    // (int 16h 01h and 11h).
+    std::optional<bool> zeroFlag() const { return zeroFlag_; }
     uint8_t inPort(uint16_t port);
     void outPort(uint16_t port, uint8_t value);
     void countDownUnit();
@@ -82,16 +100,33 @@ public:
         if (trace_) trace_->interrupt(number, in, out, answer);
     }
 
+    // The keyboard's sources of keys (not owned), asked in the order added.
+    void addKeySource(KeySource& source) { keyboard_.addSource(source); }
+
+    // The hardware interrupts, for a processor in front of the PC. The
+    // devices are brought up to the clock's time first.
+    std::optional<uint8_t> pendingInterrupt();  // the vector, when IF allows
+    uint8_t acknowledgeInterrupt();
+    // hlt with the interrupt flag set: the clock goes on to the next
+    // interrupt request; false, with the clock unmoved, when none can come.
+    bool waitForInterrupt();
+    // The work of the ROM's hardware-interrupt handlers (Rom::Work).
+    void timerTick() { clockServices_.tick(); }
+    void keystroke();
+    void endOfInterrupt() { pic_.writePort(InterruptController::CommandPort, InterruptController::NonSpecificEndOfInterrupt); }
+
     const Config& config() const { return config_; }
+    ConventionalMemory& memory() { return memory_; }
+    const ConventionalMemory& memory() const { return memory_; }
+    BiosDataArea dataArea() { return BiosDataArea(memory_.bytes().subspan(bda::Address, bda::Bytes)); }
+    Rom& rom() { return rom_; }
+    const InterruptController& interruptController() const { return pic_; }
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
     Speaker& speaker() { return speaker_; }
     const Speaker& speaker() const { return speaker_; }
     const VirtualClock& clock() const { return clock_; }
     VirtualClock& clock() { return clock_; }
-    // A source of keys for the keyboard (not owned; it must outlive the run).
-    void addKeySource(KeySource& source) { keySources_.push_back(&source); }
-    const std::vector<KeySource*>& keySources() const { return keySources_; }
     // Everything the speaker sounded up to now; only with
     // Config::keepSpeakerTimeline (else it throws std::logic_error).
     std::vector<ToneSegment> speakerTimeline() const;
@@ -102,16 +137,35 @@ public:
     static void install(SimulatedPc* pc);
 
 private:
-    bool videoFirmware(pc::Registers& regs);
+    void powerOn();
     bool memorySizeFirmware(pc::Registers& regs);
     bool dosServices(pc::Registers& regs);
     Answer systemServices(pc::Registers& regs);
+    Answer keyboardFirmware(pc::Registers& regs);
+    Answer firmware(uint8_t number, pc::Registers& regs, const CallExtras& extras);
     void wait(uint64_t microseconds);
+    // A port write of the firmware's own, which the trace leaves out.
+    void firmwareOut(uint16_t port, uint8_t value);
+    void updateDevices();
+    void countTicksOfWait(uint64_t end);
+    void bell();
+    bool firmwareOwnsTheTick() const;
+    std::optional<uint64_t> nextRequest() const;
 
     Config config_;
+    ConventionalMemory memory_;
+    Rom rom_;
     VideoAdapter video_;
     DisplayPorts displayPorts_{config_.adapter, video_.registers()};
     Teletype teletype_{video_};  // the console also appears on the display
+    VideoServices videoServices_;
+    KeyboardServices keyboardServices_;
+    ClockServices clockServices_;
+    IntervalTimer timer_;
+    InterruptController pic_;
+    KeyboardController keyboard_;
+    uint64_t devicesUpdatedAt_ = 0;
+    std::optional<bool> zeroFlag_;
     Speaker speaker_;
     std::unique_ptr<SpeakerTimeline> timeline_;  // with Config::keepSpeakerTimeline
     VirtualClock clock_;
@@ -120,7 +174,6 @@ private:
     ConsoleSink* console_;
     std::unique_ptr<Trace> textTrace_;
     TraceListener* trace_ = nullptr;
-    std::vector<KeySource*> keySources_;
 };
 
 // Installs a machine as current for a scope, and puts back the previous one.

@@ -23,12 +23,12 @@ uint8_t ForegroundColour(const VideoAdapter& video) { return video.bitsPerPixel(
 
 }  // namespace
 
-void Teletype::write(uint8_t character) {
+void Teletype::write(uint8_t character, std::optional<uint8_t> colour, bool setsAttribute) {
     CursorPosition cursor = video_.cursor(page());
     switch (character) {
         case Bell:
-            // The firmware would sound the speaker here; the speaker is the
-            // program's, so the bell stays silent.
+            // Rung by the video services (they sound the speaker); it
+            // draws nothing and moves nothing.
             return;
         case Backspace:
             if (cursor.column > 0) --cursor.column;
@@ -40,7 +40,7 @@ void Teletype::write(uint8_t character) {
             cursor.column = 0;
             break;
         default:
-            draw(character, cursor);
+            draw(character, cursor, colour, setsAttribute);
             if (++cursor.column >= video_.columns()) {
                 cursor.column = 0;
                 advanceRow(cursor);
@@ -61,20 +61,22 @@ void Teletype::advanceRow(CursorPosition& cursor) {
     }
 }
 
-void Teletype::draw(uint8_t character, CursorPosition at) {
+void Teletype::draw(uint8_t character, CursorPosition at, std::optional<uint8_t> colour, bool setsAttribute) {
     if (video_.isGraphicsMode()) {
-        drawGlyph(character, at);
+        drawGlyph(character, at, colour.value_or(ForegroundColour(video_)));
     } else {
         video_.textCell(page(), at.row, at.column, CharacterByte) = character;
+        if (colour && setsAttribute) video_.textCell(page(), at.row, at.column, AttributeByte) = *colour;
     }
 }
 
-// The whole 8 x 8 cell is replaced, background included, as the firmware does.
-void Teletype::drawGlyph(uint8_t character, CursorPosition at) {
-    const uint8_t colour = ForegroundColour(video_);
+// The whole 8 x 8 cell is replaced, background included, as the firmware
+// does; with bit 7 of the colour set the glyph is combined by exclusive or.
+void Teletype::drawGlyph(uint8_t character, CursorPosition at, uint8_t colour) {
+    const uint8_t background = colour & 0x80;
     for (int row = 0; row < Font8x8::Size; ++row) {
         for (int column = 0; column < Font8x8::Size; ++column) {
-            const uint8_t value = Font8x8::isSet(character, column, row) ? colour : 0;
+            const uint8_t value = Font8x8::isSet(character, column, row) ? colour : background;
             video_.writePixel(static_cast<int16_t>(at.column * Font8x8::Size + column),
                               static_cast<int16_t>(at.row * Font8x8::Size + row), value);
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "video_adapter.h"
 
@@ -17,12 +18,15 @@ public:
 
     explicit Teletype(VideoAdapter& video) : video_(video) {}
 
-    void write(uint8_t character);
+    // colour, when given: the glyph's colour in graphics modes (int 10h
+    // 0Eh's BL) and, with setsAttribute, the cell's attribute in text modes
+    // (int 10h 13h's).
+    void write(uint8_t character, std::optional<uint8_t> colour = std::nullopt, bool setsAttribute = false);
 
 private:
     void advanceRow(CursorPosition& cursor);
-    void draw(uint8_t character, CursorPosition at);
-    void drawGlyph(uint8_t character, CursorPosition at);
+    void draw(uint8_t character, CursorPosition at, std::optional<uint8_t> colour, bool setsAttribute);
+    void drawGlyph(uint8_t character, CursorPosition at, uint8_t colour);
     void scrollUp();
     void scrollTextUp(uint8_t page, uint8_t blankAttribute);
     void scrollGraphicsUp();

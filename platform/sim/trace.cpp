@@ -6,6 +6,7 @@
 //   int 15h AX=8600 BX=0000 CX=0000 DX=79FF -> AX=8600 BX=0000 CX=0000 DX=79FF
 //   wait 31250 us (clock 31250 us)
 //   count-down 100 units (clock 1031250 us)
+//   irq int 08h (clock 54926 us)
 #include "trace.h"
 
 #include <cstdio>
@@ -52,6 +53,8 @@ const char* AnswerText(Answer answer) {
     switch (answer) {
         case Answer::NotProvided: return " (not provided)";
         case Answer::Refused: return " (refused: carry set)";
+        case Answer::WaitsForever: return " (waits for what cannot come)";
+        case Answer::Waits: return " (waits)";
         case Answer::Done: break;
     }
     return "";
@@ -91,6 +94,11 @@ void Trace::wait(uint64_t microseconds, uint64_t clockAfter) {
 void Trace::countDownUnit(uint64_t clockAfter) {
     ++countedUnits_;
     clockAtCountDownEnd_ = clockAfter;
+}
+
+void Trace::hardwareInterrupt(uint8_t vector, uint64_t clock) {
+    endCountDown();
+    out_ << "irq int " << Hex(vector, 2) << "h (clock " << clock << " us)\n";
 }
 
 void Trace::endCountDown() {

@@ -27,6 +27,12 @@ public:
     virtual void portIn(uint16_t port, uint8_t value, bool device) = 0;
     virtual void wait(uint64_t microseconds, uint64_t clockAfter) = 0;
     virtual void countDownUnit(uint64_t clockAfter) = 0;
+    // A hardware interrupt the processor takes (only when the machine's
+    // configuration asks for these).
+    virtual void hardwareInterrupt(uint8_t vector, uint64_t clock) {
+        (void)vector;
+        (void)clock;
+    }
 };
 
 class Trace final : public TraceListener {
@@ -43,6 +49,7 @@ public:
     void portIn(uint16_t port, uint8_t value, bool device) override;
     void wait(uint64_t microseconds, uint64_t clockAfter) override;
     void countDownUnit(uint64_t clockAfter) override;
+    void hardwareInterrupt(uint8_t vector, uint64_t clock) override;
     void flush();
 
 private:

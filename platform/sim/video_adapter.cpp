@@ -23,15 +23,73 @@ uint8_t StartMode(Adapter adapter, uint8_t initialMode) {
     return mode <= HighestColourMode ? mode : ColourTextMode;
 }
 
+constexpr uint16_t ColourCrtcPort = 0x3D4;
+constexpr uint16_t MonochromeCrtcPort = 0x3B4;
+// The colour-select register as the firmware sets it: 30h, or 3Fh in mode 6.
+constexpr uint8_t DefaultPalette = 0x30;
+constexpr uint8_t HighResolutionPalette = 0x3F;
+
+// The mode-control register (3D8h; 3B8h for mode 7) of each mode, as the
+// IBM BIOS writes it: text or graphics, 80 columns, colour burst off for
+// the black-and-white modes 0, 2 and 5, video on, blink.
+uint8_t ModeRegisterOf(uint8_t mode) {
+    constexpr uint8_t table[] = {0x2C, 0x28, 0x2D, 0x29, 0x2A, 0x2E, 0x1E, 0x29};
+    return mode < sizeof table ? table[mode] : 0x29;
+}
+
 }  // namespace
 
 VideoAdapter::VideoAdapter(Adapter adapter, uint8_t initialMode)
-    : adapter_(adapter),
-      mode_(initialMode),
-      columns_(columnsOfMode(initialMode)),
-      shape_(adapter == Adapter::Colour ? ColourCursor : MonochromeCursor),
-      registers_(BiosDisplayRegisters(adapter, StartMode(adapter, initialMode))) {
+    : VideoAdapter(adapter, initialMode, BiosDataArea(std::span<uint8_t>())) {}
+
+VideoAdapter::VideoAdapter(Adapter adapter, uint8_t initialMode, BiosDataArea area)
+    : adapter_(adapter), area_(area), registers_(BiosDisplayRegisters(adapter, StartMode(adapter, initialMode))) {
+    setModeState(initialMode);
+    area_->setByte(bda::VideoMode, initialMode);
     clearScreen(registers_.modeControl & ModeGraphics);
+}
+
+// What a mode set leaves in the data area: every page's cursor at 0,0, page
+// 0 shown from the start of memory, the shape of the adapter's cursor, and
+// copies of the mode and colour registers as the firmware wrote them.
+void VideoAdapter::setModeState(uint8_t mode) {
+    area_->setByte(bda::VideoMode, mode);
+    area_->setWord(bda::VideoColumns, columnsOfMode(mode));
+    area_->setWord(bda::VideoPageSize, pageBytes());
+    area_->setWord(bda::VideoPageStart, 0);
+    for (uint8_t page = 0; page < PageCount; ++page) setCursor(page, CursorPosition{});
+    setCursorShape(adapter_ == Adapter::Colour ? ColourCursor : MonochromeCursor);
+    area_->setByte(bda::ActivePage, 0);
+    area_->setWord(bda::CrtcPort, adapter_ == Adapter::Colour ? ColourCrtcPort : MonochromeCrtcPort);
+    area_->setByte(bda::ModeRegister, ModeRegisterOf(mode));
+    area_->setByte(bda::PaletteRegister, mode == HighestColourMode ? HighResolutionPalette : DefaultPalette);
+}
+
+CursorPosition VideoAdapter::cursor(uint8_t page) const {
+    const auto at = static_cast<uint16_t>(bda::CursorPositions + 2 * (page % PageCount));
+    return {area_->byte(static_cast<uint16_t>(at + 1)), area_->byte(at)};
+}
+
+void VideoAdapter::setCursor(uint8_t page, CursorPosition position) {
+    const auto at = static_cast<uint16_t>(bda::CursorPositions + 2 * (page % PageCount));
+    area_->setByte(at, position.column);
+    area_->setByte(static_cast<uint16_t>(at + 1), position.row);
+}
+
+void VideoAdapter::setCursorShape(CursorShape shape) {
+    area_->setByte(bda::CursorStartLine, shape.start);
+    area_->setByte(bda::CursorEndLine, shape.stop);
+}
+
+void VideoAdapter::setActivePage(uint8_t page) {
+    area_->setByte(bda::ActivePage, page);
+    area_->setWord(bda::VideoPageStart, static_cast<uint16_t>(page * pageBytes()));
+}
+
+uint16_t VideoAdapter::pageBytes() const {
+    if (isGraphicsMode()) return ColourMemoryBytes;
+    if (adapter_ == Adapter::Monochrome) return MonochromeMemoryBytes;
+    return columns() == 40 ? TextPageBytes40 : TextPageBytes80;
 }
 
 uint8_t VideoAdapter::columnsOfMode(uint8_t mode) {
@@ -48,29 +106,25 @@ bool VideoAdapter::setMode(uint8_t request) {
     } else if (mode > HighestColourMode) {
         return false;
     }
-    mode_ = mode;
     keptMemory_ = (request & KeepMemoryBit) != 0;
-    columns_ = columnsOfMode(mode);
-    activePage_ = 0;
-    cursors_.fill(CursorPosition{});
-    shape_ = adapter_ == Adapter::Colour ? ColourCursor : MonochromeCursor;
+    setModeState(mode);
     registers_ = BiosDisplayRegisters(adapter_, mode);
     if (!keptMemory_) clearScreen(isGraphicsMode());
     return true;
 }
 
 bool VideoAdapter::isGraphicsMode() const {
-    return adapter_ == Adapter::Colour && mode_ >= 4 && mode_ <= 6;
+    return adapter_ == Adapter::Colour && mode() >= 4 && mode() <= 6;
 }
 
 int VideoAdapter::pixelsPerRow() const {
     if (!isGraphicsMode()) return 0;
-    return mode_ == 6 ? 640 : 320;
+    return mode() == 6 ? 640 : 320;
 }
 
 int VideoAdapter::bitsPerPixel() const {
     if (!isGraphicsMode()) return 0;
-    return mode_ == 6 ? 1 : 2;
+    return mode() == 6 ? 1 : 2;
 }
 
 void VideoAdapter::clearScreen(bool graphics) {
@@ -139,10 +193,10 @@ uint8_t VideoAdapter::textCell(uint8_t page, int row, int column, int byte) cons
 
 std::size_t VideoAdapter::textOffset(uint8_t page, int row, int column, int byte) const {
     const int pageBytes = adapter_ == Adapter::Monochrome ? MonochromeMemoryBytes
-                          : columns_ == 40                 ? TextPageBytes40
+                          : columns() == 40                ? TextPageBytes40
                                                            : TextPageBytes80;
     const int pages = static_cast<int>(memory_.size()) / pageBytes;
-    const int offset = (page % pages) * pageBytes + (row * columns_ + column) * 2 + byte;
+    const int offset = (page % pages) * pageBytes + (row * columns() + column) * 2 + byte;
     return static_cast<std::size_t>(offset) % memory_.size();
 }
 

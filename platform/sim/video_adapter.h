@@ -1,5 +1,7 @@
 // The display adapter as its firmware sees it: mode, pages, cursors and the
-// adapter's memory, laid out as on a PC.
+// adapter's memory, laid out as on a PC. The firmware's part of that state
+// (mode, columns, page, cursors and their shape) lives in the BIOS data
+// area, where programs read it too.
 #pragma once
 
 #include <array>
@@ -7,6 +9,8 @@
 #include <optional>
 
 #include "devices/display_registers.h"
+
+#include "platform/sim/firmware/bios_data_area.h"
 
 namespace sim {
 
@@ -44,20 +48,27 @@ public:
     // The adapter as the BIOS leaves it at power-on: in the start mode if
     // the adapter has it, else in mode 3 (colour) or 7 (monochrome), its
     // registers set and its screen cleared for that mode; the firmware's
-    // state reports initialMode as given.
+    // state reports initialMode as given. With a BIOS data area of its own,
+    // for an adapter used alone.
     VideoAdapter(Adapter adapter, uint8_t initialMode);
+    // With the PC's BIOS data area (not owned).
+    VideoAdapter(Adapter adapter, uint8_t initialMode, BiosDataArea area);
+    // A copy is a snapshot (of the display, for a picture), with a copy of
+    // the data area of its own.
 
     Adapter adapter() const { return adapter_; }
     // The mode the adapter is in (the start mode as it was given, before the
     // first mode set).
-    uint8_t mode() const { return mode_; }
+    uint8_t mode() const { return area_->byte(bda::VideoMode); }
     // The mode as function 0Fh reports it: with bit 7 set when the last mode
     // set kept video memory.
-    uint8_t reportedMode() const { return keptMemory_ ? mode_ | KeepMemoryBit : mode_; }
-    uint8_t columns() const { return columns_; }
-    uint8_t activePage() const { return activePage_; }
-    CursorShape cursorShape() const { return shape_; }
-    CursorPosition cursor(uint8_t page) const { return cursors_[page % PageCount]; }
+    uint8_t reportedMode() const { return keptMemory_ ? mode() | KeepMemoryBit : mode(); }
+    uint8_t columns() const { return static_cast<uint8_t>(area_->word(bda::VideoColumns)); }
+    uint8_t activePage() const { return area_->byte(bda::ActivePage); }
+    CursorShape cursorShape() const {
+        return {area_->byte(bda::CursorStartLine), area_->byte(bda::CursorEndLine)};
+    }
+    CursorPosition cursor(uint8_t page) const;
     // The registers that decide what the monitor shows.
     const DisplayRegisters& registers() const { return registers_; }
     DisplayRegisters& registers() { return registers_; }
@@ -70,7 +81,14 @@ public:
     // set. Returns false when the adapter cannot show the mode (nothing
     // changes).
     bool setMode(uint8_t request);
-    void setCursor(uint8_t page, CursorPosition position) { cursors_[page % PageCount] = position; }
+    void setCursor(uint8_t page, CursorPosition position);
+    void setCursorShape(CursorShape shape);
+    // Selects the page shown (the caller keeps it below PageCount).
+    void setActivePage(uint8_t page);
+    // Bytes a page takes in the mode the adapter is in.
+    uint16_t pageBytes() const;
+    BiosDataArea& dataArea() { return *area_; }
+    const BiosDataArea& dataArea() const { return *area_; }
 
     // Graphics points, at the byte and bit that the PC firmware's arithmetic
     // gives for any column and row, on the screen or not (see pixelOffset).
@@ -96,13 +114,13 @@ private:
     int pixelShift(uint16_t column) const;
     std::size_t textOffset(uint8_t page, int row, int column, int byte) const;
 
+    void setModeState(uint8_t mode);
+
     Adapter adapter_;
-    uint8_t mode_;
-    uint8_t columns_;
+    HeldDataArea area_;
+    // Whether the last mode set kept video memory: the colour adapter's
+    // firmware keeps no such fact in the data area.
     bool keptMemory_ = false;
-    uint8_t activePage_ = 0;
-    CursorShape shape_;
-    std::array<CursorPosition, PageCount> cursors_{};
     DisplayRegisters registers_;
     std::array<uint8_t, ColourMemoryBytes> memory_{};
 };

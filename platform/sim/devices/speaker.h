@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "interval_timer.h"
+#include "platform/sim/devices/interval_timer.h"
 
 namespace sim {
 
@@ -39,7 +39,7 @@ public:
     void writePort61(uint8_t value, uint64_t now);
     void writeTimerCommand(uint8_t command, uint64_t now);
     void writeTimerData(uint8_t value, uint64_t now);
-    uint8_t readTimerData() { return timer_.readData(); }
+    uint8_t readTimerData(uint64_t now) { return timer_.readData(now); }
 
     bool sounding() const;
     const IntervalTimerCounter2& timer() const { return timer_; }

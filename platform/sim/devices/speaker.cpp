@@ -1,7 +1,7 @@
 // Port 61h as an AT answers it, and the speaker timeline kept exact: a
 // stretch ends whenever the gate, the speaker data bit or the timer's count
 // changes.
-#include "speaker.h"
+#include "platform/sim/devices/speaker.h"
 
 #include "platform/ports.h"
 
@@ -41,7 +41,7 @@ void Speaker::writePort61(uint8_t value, uint64_t now) {
 }
 
 void Speaker::writeTimerCommand(uint8_t command, uint64_t now) {
-    timer_.writeCommand(command);
+    timer_.writeCommand(command, now);
     update(now);
 }
 

@@ -1,0 +1,37 @@
+#include "cpu/dos_entries.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint8_t TerminateVector = 0x20;
+constexpr uint8_t DosVector = 0x21;
+constexpr uint16_t TerminateEntry = 0x0000;
+constexpr uint16_t DosEntry = 0x0004;
+constexpr uint16_t EscapeBytes = 2;  // int n
+
+void PutEntry(std::span<uint8_t> memory, uint8_t vector, uint16_t offset) {
+    const uint32_t at = (uint32_t{DosSegment} << 4) + offset;
+    memory[at] = 0xCD;  // int vector
+    memory[at + 1] = vector;
+    memory[at + 2] = 0xCF;  // iret
+    memory[vector * 4u] = static_cast<uint8_t>(offset & 0xFF);
+    memory[vector * 4u + 1] = static_cast<uint8_t>(offset >> 8);
+    memory[vector * 4u + 2] = static_cast<uint8_t>(DosSegment & 0xFF);
+    memory[vector * 4u + 3] = static_cast<uint8_t>(DosSegment >> 8);
+}
+
+}  // namespace
+
+void InstallDosEntries(std::span<uint8_t> conventional) {
+    PutEntry(conventional, TerminateVector, TerminateEntry);
+    PutEntry(conventional, DosVector, DosEntry);
+}
+
+std::optional<uint8_t> DosEscapeEndingAt(uint16_t offset) {
+    if (offset == TerminateEntry + EscapeBytes) return TerminateVector;
+    if (offset == DosEntry + EscapeBytes) return DosVector;
+    return std::nullopt;
+}
+
+}  // namespace dos

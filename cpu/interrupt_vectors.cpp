@@ -1,0 +1,98 @@
+// The program's `int n` goes through the vector table, as on a PC; the
+// escapes in the ROM's and DOS's entries do the firmware's and DOS's work.
+#include "cpu/dos_entries.h"
+#include "cpu/program_session.h"
+#include "cpu/run_end.h"
+#include "platform/firmware.h"
+
+namespace dos {
+
+namespace {
+
+constexpr uint16_t EscapeBytes = 2;  // int n
+
+}  // namespace
+
+std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t ip) const {
+    if (cs == sim::Rom::Segment) return pc_.rom().escapeEndingAt(ip);
+    if (cs == DosSegment) {
+        if (const auto vector = DosEscapeEndingAt(ip)) return sim::Rom::Escape{sim::Rom::Work::Service, *vector};
+    }
+    return std::nullopt;
+}
+
+// A vector that still points at an entry which begins with the escape of
+// its own service is answered at once: the entry's escape and iret would
+// do exactly that, at the price of two more trips through the hook.
+void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state) {
+    const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
+    const auto ip = static_cast<uint16_t>(state.ip);
+    if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
+        runEscape(escape->work, number, state, cs, ip);
+        return;
+    }
+    const FarAddress handler = frames_.vector(number);
+    const auto entry = escapeAt(handler.segment, static_cast<uint16_t>(handler.offset + EscapeBytes));
+    if (entry && entry->work == sim::Rom::Work::Service && entry->vector == number) {
+        runService(number, state, false);
+        return;
+    }
+    jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
+}
+
+// On at CS:IP: from the interrupt hook by writing them (Unicorn goes on
+// there), from the hooks of blocks and instructions by stopping the run
+// and starting it again there.
+void ProgramSession::jumpTo(FarAddress to, bool viaRestart) {
+    cpu_.write(UC_X86_REG_CS, to.segment);
+    cs_ = to.segment;
+    csMoved_ = true;
+    blocks_.memoryMayChange();
+    if (viaRestart) {
+        restart_ = true;
+        restartIp_ = to.offset;
+        cpu_.stop();
+        return;
+    }
+    cpu_.write(UC_X86_REG_EIP, to.offset);
+}
+
+void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const InterruptState& state, uint16_t cs,
+                               uint16_t ip) {
+    switch (work) {
+        case sim::Rom::Work::TimerTick: pc_.timerTick(); return;
+        case sim::Rom::Work::EndOfInterrupt: pc_.endOfInterrupt(); interruptsMayBePending_ = true; return;
+        case sim::Rom::Work::Keystroke: pc_.keystroke(); interruptsMayBePending_ = true; return;
+        case sim::Rom::Work::Service: break;
+    }
+    if (runService(number, state, true) && dispatch_.waits()) {
+        if (const auto wait = pc_.rom().waitAfter(ip)) jumpTo({cs, *wait}, false);
+    }
+}
+
+// False when the run ends. In an entry, the flags the service answered go
+// into the frame its iret takes back.
+bool ProgramSession::runService(uint8_t number, const InterruptState& state, bool inEntry) {
+    interruptsMayBePending_ = true;
+    if (auto ended = dispatch_.call(number, state)) {
+        end(ended->status, std::move(ended->problem));
+        return false;
+    }
+    if (inEntry && !dispatch_.waits()) frames_.answerFlags(cpu_.read(UC_X86_REG_EFLAGS));
+    return true;
+}
+
+// A run that ends in a service (or in the clock's limit, in a wait) ends at
+// the program's call: the instruction before the return address on the
+// stack of the escape.
+void ProgramSession::placeOutsideFirmware() {
+    const uint32_t linear = lastInstruction_;
+    const bool inRom = linear >= sim::Rom::Address;
+    const bool inDos = linear >> 4 >= DosSegment && linear < (uint32_t{DosSegment} << 4) + 0x10;
+    if (!inRom && !inDos) return;
+    const FarAddress back = frames_.returnAddress();
+    cpu_.write(UC_X86_REG_CS, back.segment);
+    lastInstruction_ = (uint32_t{back.segment} << 4) + static_cast<uint16_t>(back.offset - 2);
+}
+
+}  // namespace dos
