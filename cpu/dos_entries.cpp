@@ -1,5 +1,7 @@
 #include "cpu/dos_entries.h"
 
+#include <algorithm>
+
 namespace dos {
 
 namespace {
@@ -23,14 +25,19 @@ void PutEntry(std::span<uint8_t> memory, uint8_t vector, uint16_t offset) {
 
 }  // namespace
 
+// sti; hlt; int 21h; iret; jmp short back to the sti
+constexpr uint8_t WaitEntry[] = {0xFB, 0xF4, 0xCD, DosVector, 0xCF, 0xEB, 0xF9};
+constexpr uint16_t WaitEscapeEnd = DosWaitEntry + 4;
+
 void InstallDosEntries(std::span<uint8_t> conventional) {
     PutEntry(conventional, TerminateVector, TerminateEntry);
     PutEntry(conventional, DosVector, DosEntry);
+    std::copy(std::begin(WaitEntry), std::end(WaitEntry), conventional.begin() + (uint32_t{DosSegment} << 4) + DosWaitEntry);
 }
 
 std::optional<uint8_t> DosEscapeEndingAt(uint16_t offset) {
     if (offset == TerminateEntry + EscapeBytes) return TerminateVector;
-    if (offset == DosEntry + EscapeBytes) return DosVector;
+    if (offset == DosEntry + EscapeBytes || offset == WaitEscapeEnd) return DosVector;
     return std::nullopt;
 }
 

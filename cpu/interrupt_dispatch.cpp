@@ -42,6 +42,7 @@ std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptSt
     bool carry = dos.carry;
     switch (dos.kind) {
         case DosAnswer::Kind::Ended: return CallEnd{dos.status, ""};
+        case DosAnswer::Kind::Waits: waits_ = true; return std::nullopt;
         case DosAnswer::Kind::Failed: return CallEnd{dos.status, dos.problem};
         case DosAnswer::Kind::Returned: break;
         case DosAnswer::Kind::NotDos: {
@@ -56,7 +57,7 @@ std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptSt
             break;
         }
     }
-    setRegisters(state, regs, carry, pc_.zeroFlag());
+    setRegisters(state, regs, carry, dos.kind == DosAnswer::Kind::Returned ? dos.zero : pc_.zeroFlag());
     if (strictFirmware_) strict_.scramble(cpu_, OutputsOf(number, function));
     return std::nullopt;
 }

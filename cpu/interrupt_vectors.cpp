@@ -34,7 +34,12 @@ void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state)
     const FarAddress handler = frames_.vector(number);
     const auto entry = escapeAt(handler.segment, static_cast<uint16_t>(handler.offset + EscapeBytes));
     if (entry && entry->work == sim::Rom::Work::Service && entry->vector == number) {
-        runService(number, state, false);
+        // A DOS function that waits for a key waits in DOS's entry, as if
+        // the program's int had gone there.
+        if (runService(number, state, false) && dispatch_.waits() && number == pc::DosInterruptNumber) {
+            frames_.enter(number, {cs, ip}, state.flags);
+            jumpTo({DosSegment, DosWaitEntry}, false);
+        }
         return;
     }
     jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
@@ -66,7 +71,11 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
         case sim::Rom::Work::Service: break;
     }
     if (runService(number, state, true) && dispatch_.waits()) {
-        if (const auto wait = pc_.rom().waitAfter(ip)) jumpTo({cs, *wait}, false);
+        if (cs == DosSegment) {
+            jumpTo({DosSegment, DosWaitEntry}, false);
+        } else if (const auto wait = pc_.rom().waitAfter(ip)) {
+            jumpTo({cs, *wait}, false);
+        }
     }
 }
 

@@ -11,7 +11,14 @@ namespace {
 
 // The functions, by AH.
 constexpr uint8_t Terminate = 0x00;  // the first DOS's way out, as int 20h
+constexpr uint8_t ReadWithEcho = 0x01;
+constexpr uint8_t DirectConsole = 0x06;
+constexpr uint8_t DirectInput = 0x07;
+constexpr uint8_t ReadWithoutEcho = 0x08;
 constexpr uint8_t StringOutput = 0x09;
+constexpr uint8_t LineInput = 0x0A;
+constexpr uint8_t InputStatus = 0x0B;
+constexpr uint8_t FlushThenRead = 0x0C;
 constexpr uint8_t SelectDisk = 0x0E;
 constexpr uint8_t CurrentDisk = 0x19;
 constexpr uint8_t SetVector = 0x25;
@@ -29,6 +36,15 @@ constexpr uint8_t ReturnCode = 0x4D;
 constexpr uint8_t CurrentPrefix = 0x62;
 
 constexpr uint8_t StringEnd = '$';
+constexpr uint8_t KeyboardInterrupt = 0x16;
+constexpr uint8_t ReadKeyFunction = 0x00;
+constexpr uint8_t PeekKeyFunction = 0x01;
+constexpr uint8_t BreakKey = 0x03;  // Ctrl-C
+constexpr uint8_t Backspace = 0x08;
+constexpr uint8_t CarriageReturn = 0x0D;
+constexpr uint8_t LineFeed = 0x0A;
+constexpr uint8_t BreakVector = 0x23;
+constexpr uint8_t DirectInputRequest = 0xFF;  // DL of function 06h: read, do not write
 constexpr uint16_t StandardOutput = 1;
 constexpr uint16_t StandardError = 2;
 // MS-DOS 5.00 from Microsoft; one drive, C:, as DOS numbers drives from A: = 0.
@@ -48,11 +64,12 @@ constexpr uint64_t TimerHz = 1'193'182;
 constexpr uint64_t MicrosecondsPerSecond = 1'000'000;
 constexpr uint64_t PeriodsPerTick = 0x10000;
 
-DosAnswer Returned(bool carry = false) { return {DosAnswer::Kind::Returned, carry, 0, {}}; }
-DosAnswer Ended(int status) { return {DosAnswer::Kind::Ended, false, status, {}}; }
+DosAnswer Returned(bool carry = false) { return {DosAnswer::Kind::Returned, carry, {}, 0, {}}; }
+DosAnswer Ended(int status) { return {DosAnswer::Kind::Ended, false, {}, status, {}}; }
 DosAnswer Failed(int status, std::string problem) {
-    return {DosAnswer::Kind::Failed, false, status, std::move(problem)};
+    return {DosAnswer::Kind::Failed, false, {}, status, std::move(problem)};
 }
+DosAnswer Waits() { return {DosAnswer::Kind::Waits, false, {}, 0, {}}; }
 
 std::string Hex(unsigned value, int digits) {
     char text[8];
@@ -73,13 +90,23 @@ MinimalDos::MinimalDos(sim::SimulatedPc& pc, PcMemory& memory, DosClockStart sta
     : pc_(pc),
       memory_(memory),
       blocks_(memory.conventional(), PcMemory::FirstControlBlock, PcMemory::MemoryTop),
-      tickOffset_(int64_t{*DaysOf(start.date)} * TicksPerDay + *TicksOf(start.time)) {}
+      tickOffset_(int64_t{*DaysOf(start.date)} * TicksPerDay + *TicksOf(start.time)) {
+    // int 23h as the PC starts: DOS's own Ctrl-C handling.
+    std::copy_n(memory.conventional().data() + 4u * BreakVector, breakVector_.size(), breakVector_.begin());
+}
 
 DosAnswer MinimalDos::terminate() { return Ended(0); }
 
 DosAnswer MinimalDos::call(pc::Registers& regs, DosSegments& segments) {
     switch (regs.ah()) {
         case Terminate: return terminate();
+        case ReadWithEcho:
+        case DirectConsole:
+        case DirectInput:
+        case ReadWithoutEcho:
+        case LineInput:
+        case InputStatus:
+        case FlushThenRead: return keyboard(regs, segments);
         case StringOutput: return stringOutput(regs, segments.ds);
         case SelectDisk:
         case CurrentDisk: return drive(regs);
@@ -105,6 +132,149 @@ DosAnswer MinimalDos::call(pc::Registers& regs, DosSegments& segments) {
             if (regs.ah() >= Allocate && regs.ah() <= Resize) return memory(regs, segments);
             return {};
     }
+}
+
+MinimalDos::KeyRead MinimalDos::readKey() {
+    if (pendingScanCode_) {
+        const uint8_t code = *pendingScanCode_;
+        pendingScanCode_.reset();
+        return {sim::Answer::Done, code};
+    }
+    pc::Registers key;
+    key.setAh(ReadKeyFunction);
+    const sim::Answer answer = pc_.interrupt(KeyboardInterrupt, key);
+    if (answer != sim::Answer::Done) return {answer};
+    if (key.al() == 0) pendingScanCode_ = key.ah();
+    return {answer, key.al()};
+}
+
+bool MinimalDos::keyWaiting() {
+    if (pendingScanCode_) return true;
+    pc::Registers key;
+    key.setAh(PeekKeyFunction);
+    return pc_.interrupt(KeyboardInterrupt, key) == sim::Answer::Done && !pc_.zeroFlag().value_or(true);
+}
+
+void MinimalDos::flushKeys() {
+    pendingScanCode_.reset();
+    while (keyWaiting()) readKey();
+}
+
+DosAnswer MinimalDos::noKeyToCome(uint8_t function) const {
+    return Failed(NoKeyToCome, "int 21h function " + Hex(function, 2) +
+                                   "h waits for a key, and none can come (no window, and no key script or one "
+                                   "used up: --keys)");
+}
+
+// Ctrl-C read where DOS checks for it: "^C" and a new line, then int 23h,
+// whose handler as DOS leaves it ends the program.
+DosAnswer MinimalDos::breakOut() {
+    for (uint8_t c : {uint8_t{'^'}, uint8_t{'C'}, CarriageReturn, LineFeed}) pc_.echo(c);
+    const uint8_t* entry = memory_.conventional().data() + 4u * BreakVector;
+    if (entry[0] != breakVector_[0] || entry[1] != breakVector_[1] || entry[2] != breakVector_[2] ||
+        entry[3] != breakVector_[3]) {
+        return Failed(NotProvided, "Ctrl-C with the program's own int 23h handler is not provided by the "
+                                   "simulated PC (DOS's own ends the program)");
+    }
+    line_.clear();
+    flushed_ = false;
+    return Ended(0);
+}
+
+// The console's input: 01h (read and echo, Ctrl-C checked), 06h (DL = FFh:
+// a key if there is one, ZF set if not; else write DL), 07h (read), 08h
+// (read, Ctrl-C checked), 0Ah (a line into DS:DX), 0Bh (AL = FFh if a key
+// waits, else 0) and 0Ch (flush the keys, then function AL).
+DosAnswer MinimalDos::keyboard(pc::Registers& regs, DosSegments& segments) {
+    const pc::Registers in = regs;
+    uint8_t function = regs.ah();
+    if (function == FlushThenRead) {
+        if (!flushed_) flushKeys();
+        flushed_ = true;
+        function = regs.al();
+        if (function != ReadWithEcho && function != DirectConsole && function != DirectInput &&
+            function != ReadWithoutEcho && function != LineInput) {
+            flushed_ = false;
+            regs.setAl(0);
+            return answered(in, regs);
+        }
+    }
+    if (function == LineInput) return lineInput(regs, segments.ds);
+    if (function == InputStatus) {
+        regs.setAl(keyWaiting() ? 0xFF : 0x00);
+        return answered(in, regs);
+    }
+    if (function == DirectConsole && regs.dl() != DirectInputRequest) {
+        pc_.echo(regs.dl());
+        regs.setAl(regs.dl());
+        flushed_ = false;
+        return answered(in, regs);
+    }
+    if (function == DirectConsole && !keyWaiting()) {
+        regs.setAl(0);
+        flushed_ = false;
+        DosAnswer answer = answered(in, regs);
+        answer.zero = true;
+        return answer;
+    }
+    const KeyRead key = readKey();
+    if (key.answer == sim::Answer::Waits) return Waits();
+    if (key.answer != sim::Answer::Done) return noKeyToCome(in.ah());
+    flushed_ = false;
+    const bool checksBreak = function == ReadWithEcho || function == ReadWithoutEcho;
+    if (checksBreak && key.character == BreakKey) return breakOut();
+    if (function == ReadWithEcho) pc_.echo(key.character);
+    regs.setAl(key.character);
+    DosAnswer answer = answered(in, regs);
+    if (function == DirectConsole) answer.zero = false;
+    return answer;
+}
+
+// Buffered input: DS:DX holds the room (a byte), then DOS writes the count
+// and the line with its carriage return. Keys are echoed; backspace takes
+// one back; past the room less one, keys but Enter are refused with a
+// bell; Ctrl-C breaks out.
+DosAnswer MinimalDos::lineInput(pc::Registers& regs, uint16_t dataSegment) {
+    const pc::Registers in = regs;
+    const auto room = memory_.byteAt(dataSegment, regs.dx);
+    if (!room) return Failed(OutsideMemory, "int 21h function 0Ah reads its buffer outside the PC's memory");
+    for (;;) {
+        const KeyRead key = readKey();
+        if (key.answer == sim::Answer::Waits) return Waits();
+        if (key.answer != sim::Answer::Done) return noKeyToCome(in.ah());
+        if (key.character == BreakKey) return breakOut();
+        if (key.character == 0) {  // an extended key: DOS's line editor takes its code, not the key
+            readKey();
+            continue;
+        }
+        if (key.character == CarriageReturn) break;
+        if (key.character == Backspace) {
+            if (!line_.empty()) {
+                line_.pop_back();
+                for (uint8_t c : {Backspace, uint8_t{' '}, Backspace}) pc_.echo(c);
+            }
+            continue;
+        }
+        if (*room == 0 || line_.size() + 1 >= *room) {
+            pc_.echo(0x07);
+            continue;
+        }
+        line_.push_back(static_cast<char>(key.character));
+        pc_.echo(key.character);
+    }
+    pc_.echo(CarriageReturn);
+    std::span<uint8_t> memory = memory_.conventional();
+    const uint32_t buffer = (uint32_t{dataSegment} << 4) + regs.dx;
+    std::string written = line_;
+    written.push_back(static_cast<char>(CarriageReturn));
+    for (std::size_t i = 0; i <= written.size(); ++i) {
+        const uint32_t at = buffer + 1 + static_cast<uint32_t>(i);
+        if (at >= memory.size()) return Failed(OutsideMemory, "int 21h function 0Ah writes its line outside the PC's memory");
+        memory[at] = i == 0 ? static_cast<uint8_t>(line_.size()) : static_cast<uint8_t>(written[i - 1]);
+    }
+    line_.clear();
+    flushed_ = false;
+    return answered(in, regs);
 }
 
 DosAnswer MinimalDos::answered(const pc::Registers& in, const pc::Registers& out, bool carry) {

@@ -7,7 +7,9 @@
 // there too, and is not provided: files and disks are not here.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cpu/dos_calendar.h"
@@ -23,9 +25,11 @@ struct DosAnswer {
         Ended,     // the program ended with status
         Failed,    // the run ends with status and problem
         NotDos,    // for the simulated PC to answer
+        Waits,     // for a key: called again, with the same registers, after the next interrupt
     };
     Kind kind = Kind::NotDos;
     bool carry = false;
+    std::optional<bool> zero;  // the zero flag, for the functions that give one
     int status = 0;
     std::string problem;
 };
@@ -59,8 +63,23 @@ private:
     DosAnswer calendar(pc::Registers& regs);
     DosAnswer deviceControl(pc::Registers& regs);
     DosAnswer memory(pc::Registers& regs, DosSegments& segments);
+    DosAnswer keyboard(pc::Registers& regs, DosSegments& segments);
+    DosAnswer lineInput(pc::Registers& regs, uint16_t dataSegment);
+    DosAnswer breakOut();
     DosAnswer answered(const pc::Registers& in, const pc::Registers& out, bool carry = false);
     DosAnswer failed(const pc::Registers& in, pc::Registers& regs, uint16_t error);
+
+    // A character from the keyboard, as DOS's console reads it (an extended
+    // key as 0, then its scan code): Done with it, Waits while none is
+    // there, WaitsForever when none can come.
+    struct KeyRead {
+        sim::Answer answer;
+        uint8_t character = 0;
+    };
+    KeyRead readKey();
+    bool keyWaiting();
+    void flushKeys();
+    DosAnswer noKeyToCome(uint8_t function) const;
 
     // Ticks since midnight and days since 1980 as the DOS clock has them now.
     uint32_t ticksNow() const;
@@ -73,6 +92,12 @@ private:
     // the program may move by setting the date or the time.
     int64_t tickOffset_;
     bool breakChecking_ = false;
+    std::optional<uint8_t> pendingScanCode_;  // of an extended key whose 0 was read
+    // A call that waits is made again after each interrupt: what it has done
+    // so far stays here. 0Ah's line, and whether 0Ch has flushed.
+    std::string line_;
+    bool flushed_ = false;
+    std::array<uint8_t, 4> breakVector_{};  // int 23h's vector as the run began
 };
 
 }  // namespace dos

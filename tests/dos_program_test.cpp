@@ -16,6 +16,7 @@ namespace {
 const std::string DosPrograms = DOS_PROGRAMS_DIR;
 const std::string DemoCom = DosPrograms + "/DEMO.COM";
 const std::string BeepCom = DosPrograms + "/BEEP.COM";
+const std::string TailKeyCom = DosPrograms + "/TAILKEY.COM";
 const std::string NoInstructionTime = " --no-instruction-time";
 constexpr const char* NoDosPrograms = "this build makes no DOS programs (configured with PCDEMO_DOS_PROGRAMS=OFF)";
 
@@ -161,6 +162,18 @@ TEST(OwnComProgram, RunsUnderPcsimWithItsWholeConversation) {
     for (const std::string& line : DelayLines(50)) expected.push_back(line);
     expected.push_back("out 61h 20");
     EXPECT_EQ(Lines(ReadBytes(trace)), expected);
+}
+
+// A program of one's own, built as docs/own-programs.md builds one, reads
+// the command tail DOS gives it and a key from the key script.
+TEST(OwnComProgram, ReadsItsCommandTailAndAKey) {
+    if (DosPrograms.empty()) GTEST_SKIP() << NoDosPrograms;
+    ScratchFolder scratch;
+    ASSERT_FALSE(ReadBytes(TailKeyCom).empty()) << TailKeyCom << " is not built";
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --keys y " + TailKeyCom + " hello  world");
+    EXPECT_EQ(run.status, 'y') << run.err;
+    EXPECT_EQ(run.out, "tail: hello world\r\nkey? y\r\n");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -191,3 +191,62 @@ TEST(ExePrograms, RunAsDosLoadsThemWithTheirRelocationsStackAndMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The console's input through DOS, with keys from the key script, run as a
+// user runs pcsim: the report, the status, and the last DOS call traced.
+struct KeyInput {
+    const char* name;
+    std::string code;
+    std::string keys;
+    std::string out;
+    int status;
+};
+
+void PrintTo(const KeyInput& input, std::ostream* out) { *out << input.name; }
+
+class DosKeyboard : public ::testing::TestWithParam<KeyInput> {};
+
+TEST_P(DosKeyboard, ReadsKeysAsDosDoes) {
+    ScratchFolder scratch;
+    WriteBytes(scratch / "K.COM", GetParam().code);
+    std::vector<std::string> words = {"--fast"};
+    if (!GetParam().keys.empty()) words.insert(words.end(), {"--keys", GetParam().keys});
+    words.push_back(scratch / "K.COM");
+    const PcsimRun run = testing_support::RunPcsim(words, scratch);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_EQ(run.out, GetParam().out);
+}
+
+// mov ah, 4Ch; int 21h: the status is AL, the character read.
+const std::string ExitWithAl = "\xB4\x4C\xCD\x21"s;
+// 0Ah into 0200h (room for 8), then its count and text written with 40h.
+const std::string ReadALine =
+    "\xC6\x06\x00\x02\x08\xBA\x00\x02\xB4\x0A\xCD\x21"s   // mov byte [200h], 8; mov dx, 200h; mov ah, 0Ah; int 21h
+    "\xB4\x40\xBB\x01\x00\xB9\x0A\x00\xBA\x01\x02\xCD\x21"s  // write 10 bytes from 201h
+    "\xB8\x00\x4C\xCD\x21"s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, DosKeyboard,
+    ::testing::Values(
+        KeyInput{"ReadWithoutEcho", "\xB4\x08\xCD\x21"s + ExitWithAl, "A", "", 'A'},
+        KeyInput{"ReadWithEcho", "\xB4\x01\xCD\x21"s + ExitWithAl, "z", "z", 'z'},
+        KeyInput{"DirectInputWaits", "\xB4\x07\xCD\x21"s + ExitWithAl, "{wait 500}q", "", 'q'},
+        // An extended key is 0, then its scan code (F1: 3Bh).
+        KeyInput{"ExtendedKeyInTwoReads", "\xB4\x07\xCD\x21\xB4\x07\xCD\x21"s + ExitWithAl, "{F1}", "", 0x3B},
+        // 06h with DL = FFh and no key: AL = 0 and ZF set (exit 1 if set).
+        KeyInput{"DirectConsoleWithNoKey",
+                 "\xB4\x06\xB2\xFF\xCD\x21\xB0\x00\x75\x02\xB0\x01"s + ExitWithAl, "", "", 1},
+        KeyInput{"DirectConsoleWrites", "\xB4\x06\xB2\x21\xCD\x21"s + ExitWithAl, "", "!", '!'},
+        KeyInput{"StatusWithNoKey", "\xB4\x0B\xCD\x21"s + ExitWithAl, "", "", 0},
+        KeyInput{"LineWithBackspace", ReadALine, "hellp{Backspace}o{Enter}", "hellp\b \bo\r\x05hello\r\0\0\0"s, 0},
+        KeyInput{"LineLongerThanItsRoom", ReadALine, "abcdefghij{Enter}", "abcdefg\a\a\a\r\x07" "abcdefg\r\0"s, 0},
+        // 0Ch flushes the key typed before, then reads the one after.
+        KeyInput{"FlushThenRead", "\xB8\x00\x86\xB9\x04\x00\xBA\x00\x00\xCD\x15\xB8\x08\x0C\xCD\x21"s + ExitWithAl,
+                 "x{wait 500}y", "", 'y'},
+        KeyInput{"CtrlCEndsTheProgram", "\xB4\x01\xCD\x21\xB0\x05"s + ExitWithAl, "{Ctrl+C}", "^C\r\n", 0},
+        KeyInput{"NoKeyCanCome", "\xB4\x08\xCD\x21"s + ExitWithAl, "", "", dos::NoKeyToCome}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

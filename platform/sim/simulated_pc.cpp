@@ -125,6 +125,11 @@ bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {
     return true;
 }
 
+void SimulatedPc::echo(uint8_t character) {
+    console_->put(character);
+    videoServices_.teletype(character);
+}
+
 bool SimulatedPc::dosServices(pc::Registers& regs) {
     if (regs.ah() != pc::DosCharacterOutput) return false;
     console_->put(regs.dl());

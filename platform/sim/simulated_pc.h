@@ -94,6 +94,11 @@ public:
     enum class TextStream { Console, Error };
     void dosText(TextStream stream, const pc::Registers& in, const pc::Registers& out, std::string_view text);
 
+    // A character DOS echoes as it reads the keyboard: on the console and the
+    // display, as function 02h writes it, untraced (the call that echoes is
+    // traced whole).
+    void echo(uint8_t character);
+
     // A service answered in front of the simulated PC (DOS's), traced as
     // the PC's own are.
     void traceInterrupt(uint8_t number, const pc::Registers& in, const pc::Registers& out, Answer answer) {
