@@ -135,6 +135,11 @@ int main(int argc, char** argv) {
             : options.programPath                           ? *options.programPath + " "
                                                             : "";
         std::cerr << "pcsim: " << what << programEnd->problem << '\n';
+        if (programEnd->status == dos::OutsideMemory && pc.refusedMode()) {
+            std::cerr << "pcsim: the program had asked for video " << sim::SimulatedPc::ModeName(*pc.refusedMode())
+                      << ", which the " << (options.machine.adapter == sim::Adapter::Colour ? "colour" : "monochrome")
+                      << " adapter cannot show: its memory is not there\n";
+        }
         stopped = "status " + std::to_string(programEnd->status) + ", " + programEnd->problem;
     }
     const bool windowClosed = window && window->closedDuringRun();

@@ -250,6 +250,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
                    LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
 
+// A VGA mode asked of the colour adapter is ignored as a CGA's BIOS ignores
+// it, the trace says so, and the write into the VGA's memory that follows
+// names the mode.
+TEST(RefusedModes, AreNamedInTheTraceAndWhenTheirMemoryIsMissing) {
+    ScratchFolder scratch;
+    const std::string program = scratch / "P.COM", trace = scratch / "t.txt";
+    // mov ax, 13h; int 10h; mov ax, A000h; mov es, ax; mov byte es:[0], 0Fh
+    WriteBytes(program, "\xB8\x13\x00\xCD\x10\xB8\x00\xA0\x8E\xC0\x26\xC6\x06\x00\x00\x0F"s);
+    const PcsimRun run = RunPcsimWords(scratch, "--fast --trace " + trace + " " + program);
+    EXPECT_EQ(run.status, dos::OutsideMemory);
+    EXPECT_EQ(run.err, "pcsim: " + program + " at 1000:010A: write outside the PC's memory, at linear address A0000h\n"
+                       "pcsim: the program had asked for video mode 13h (a VGA's), which the colour adapter cannot "
+                       "show: its memory is not there\n");
+    EXPECT_NE(ReadBytes(trace).find("int 10h AX=0013 BX=0000 CX=0000 DX=0000 -> AX=0013 BX=0000 CX=0000 DX=0000\n"
+                                    "note: mode 13h (a VGA's) is not one the colour adapter shows: ignored, as its "
+                                    "BIOS ignores it\n"),
+              std::string::npos)
+        << ReadBytes(trace);
+}
+
 // In real time, a runaway's pace at the instructions' modelled time is its
 // own running: the time limit ends it as it names (before, that pace
 // counted as the program's waiting, and the run went on for an hour).

@@ -13,6 +13,7 @@ TEST_F(VideoTest, SetModePassesOnlyTheLowerEightBits) {
     const std::vector<std::string> expected = {
         "int 10h AX=0004 BX=0000 CX=0000 DX=0000 -> AX=0004 BX=0000 CX=0000 DX=0000",
         "int 10h AX=0007 BX=0000 CX=0000 DX=0000 -> AX=0007 BX=0000 CX=0000 DX=0000",
+        "note: mode 07h (an MDA's) is not one the colour adapter shows: ignored, as its BIOS ignores it",
     };
     EXPECT_EQ(traceLines(), expected);
     EXPECT_EQ(pc_.video().mode(), 4);  // a colour adapter ignores mode 7

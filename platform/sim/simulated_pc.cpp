@@ -81,6 +81,11 @@ Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs, const CallExt
     if (answer == Answer::NotProvided || answer == Answer::Waits || answer == Answer::WaitsForever) regs = in;
     if (answer == Answer::Waits) return answer;
     if (trace_) trace_->interrupt(number, in, regs, answer);
+    if (trace_ && number == pc::VideoInterruptNumber && videoServices_.lastCallRefusedAMode()) {
+        trace_->note(ModeName(*videoServices_.refusedMode()) + " is not one the " +
+                     (config_.adapter == Adapter::Colour ? "colour" : "monochrome") +
+                     " adapter shows: ignored, as its BIOS ignores it");
+    }
     if (answer == Answer::Done && number == pc::SystemServicesInterruptNumber) {
         wait((uint64_t{in.cx} << 16) | in.dx);
     }
@@ -123,6 +128,14 @@ Answer SimulatedPc::keyboardFirmware(pc::Registers& regs) {
 bool SimulatedPc::memorySizeFirmware(pc::Registers& regs) {
     regs.ax = dataArea().word(bda::MemoryKb);
     return true;
+}
+
+std::string SimulatedPc::ModeName(uint8_t mode) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02Xh", mode);
+    const char* whose = mode <= 6 ? "a CGA's" : mode == 7 ? "an MDA's" : mode <= 0x0A ? "a PCjr's"
+                        : mode <= 0x10 ? "an EGA's" : mode <= 0x13 ? "a VGA's" : "no IBM adapter's";
+    return std::string("mode ") + hex + " (" + whose + ")";
 }
 
 void SimulatedPc::echo(uint8_t character) {

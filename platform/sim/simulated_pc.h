@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,10 @@ public:
     // called again after the next interrupt; Answer::WaitsForever when
     // nothing could ever end the wait.
     Answer interrupt(uint8_t number, pc::Registers& regs, const CallExtras& extras = {});
+    // The last video mode a program asked for that the adapter cannot show.
+    std::optional<uint8_t> refusedMode() const { return videoServices_.refusedMode(); }
+    // "mode 13h (a VGA's)": the mode with the adapter it belongs to.
+    static std::string ModeName(uint8_t mode);
     // The zero flag the last service returned, for those that return one
     // (int 16h 01h and 11h).
     std::optional<bool> zeroFlag() const { return zeroFlag_; }

@@ -6,6 +6,7 @@
 //   int 15h AX=8600 BX=0000 CX=0000 DX=79FF -> AX=8600 BX=0000 CX=0000 DX=79FF
 //   wait 31250 us (clock 31250 us)
 //   count-down 100 units (clock 1031250 us)
+//   note: mode 13h (a VGA's) is not one the colour adapter shows: ignored
 //   irq int 08h (clock 54926 us)
 #include "trace.h"
 
@@ -99,6 +100,11 @@ void Trace::countDownUnit(uint64_t clockAfter) {
 void Trace::hardwareInterrupt(uint8_t vector, uint64_t clock) {
     endCountDown();
     out_ << "irq int " << Hex(vector, 2) << "h (clock " << clock << " us)\n";
+}
+
+void Trace::note(std::string_view text) {
+    endCountDown();
+    out_ << "note: " << text << '\n';
 }
 
 void Trace::endCountDown() {

@@ -27,6 +27,8 @@ public:
     virtual void portIn(uint16_t port, uint8_t value, bool device) = 0;
     virtual void wait(uint64_t microseconds, uint64_t clockAfter) = 0;
     virtual void countDownUnit(uint64_t clockAfter) = 0;
+    // What the PC did that a call's registers do not show: a line of its own.
+    virtual void note(std::string_view) {}
     // A hardware interrupt the processor takes (only when the machine's
     // configuration asks for these).
     virtual void hardwareInterrupt(uint8_t vector, uint64_t clock) {
@@ -49,6 +51,7 @@ public:
     void portIn(uint16_t port, uint8_t value, bool device) override;
     void wait(uint64_t microseconds, uint64_t clockAfter) override;
     void countDownUnit(uint64_t clockAfter) override;
+    void note(std::string_view text) override;
     void hardwareInterrupt(uint8_t vector, uint64_t clock) override;
     void flush();
 

@@ -47,6 +47,7 @@ constexpr int ReadableGlyphs = 128;
 }  // namespace
 
 void VideoServices::call(pc::Registers& regs, const CallExtras& extras) {
+    lastCallRefused_ = false;
     switch (regs.ah()) {
         case pc::VideoSetMode: setMode(regs); break;
         case SetCursorShape: setCursorShape(regs); break;
@@ -79,7 +80,12 @@ void VideoServices::teletype(uint8_t character, std::optional<uint8_t> colour) {
 }
 
 void VideoServices::setMode(pc::Registers& regs) {
-    if (video_.setMode(regs.al())) programRegisters();
+    if (video_.setMode(regs.al())) {
+        programRegisters();
+        return;
+    }
+    refusedMode_ = regs.al() & ~VideoAdapter::KeepMemoryBit;
+    lastCallRefused_ = true;
 }
 
 void VideoServices::programRegisters() {

@@ -44,6 +44,11 @@ public:
     // cursor, as after a mode set.
     void programRegisters();
 
+    // The last mode set that the adapter could not show (ignored, as its
+    // BIOS ignores it), and whether the last call was that mode set.
+    std::optional<uint8_t> refusedMode() const { return refusedMode_; }
+    bool lastCallRefusedAMode() const { return lastCallRefused_; }
+
 private:
     void setMode(pc::Registers& regs);
     void setCursorShape(const pc::Registers& regs);
@@ -69,6 +74,8 @@ private:
     std::span<const uint8_t> memory_;  // conventional memory, where strings are
     PortWriter out_;
     Bell bell_;
+    std::optional<uint8_t> refusedMode_;
+    bool lastCallRefused_ = false;
 };
 
 }  // namespace sim
