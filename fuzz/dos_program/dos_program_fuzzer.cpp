@@ -29,7 +29,7 @@ void Check(bool holds, const char* what) {
     std::abort();
 }
 
-bool IsRunnerStatus(int status) { return status >= dos::NotProvided && status <= dos::ProcessorException; }
+bool IsRunnerStatus(int status) { return status >= dos::NotProvided && status <= dos::NoKeyToCome; }
 
 }  // namespace
 
