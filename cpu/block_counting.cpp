@@ -105,6 +105,10 @@ void ProgramSession::instruction(uint64_t address, uint32_t size) {
         end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
         return;
     }
+    if (size >= 2 && IsDebugRegisterWrite(instructionAt(lastInstruction_, size).view())) {
+        end(NotProvided, "a move into a debug register (a breakpoint) is not provided by the simulated PC");
+        return;
+    }
     if (instructions_ + 1 > settings_.limits.instructions) {
         end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                   " instructions (--instruction-limit)");

@@ -95,6 +95,7 @@ bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const Zy
 }  // namespace
 
 std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
+    if (IsDebugRegisterWrite(bytes)) return DecodedInstruction{0, InstructionKind::DebugRegisterWrite};
     ZydisDecodedInstruction instruction;
     ZydisDecoderContext context;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];

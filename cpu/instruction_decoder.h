@@ -15,6 +15,7 @@ enum class InstructionKind : uint8_t {
     Port,                // in, out, ins, outs: the ports hook sees them
     Halt,                // hlt
     FarThroughRegister,  // a 386 refuses it; Unicorn 2.0.1 runs it wrongly
+    DebugRegisterWrite,  // not run: Unicorn 2.0.1 crashes on the breakpoint it arms
 };
 
 struct DecodedInstruction {

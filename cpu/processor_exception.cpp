@@ -64,6 +64,13 @@ bool IsFarTransferThroughRegister(std::span<const uint8_t> instruction) {
     return (modrm >> 6) == 3 && (operation == FarCall || operation == FarJump);
 }
 
+bool IsDebugRegisterWrite(std::span<const uint8_t> instruction) {
+    constexpr uint8_t TwoByteEscape = 0x0F, MoveToDebugRegister = 0x23;
+    const std::size_t opcode = OpcodeAt(instruction);
+    return opcode + 1 < instruction.size() && instruction[opcode] == TwoByteEscape &&
+           instruction[opcode + 1] == MoveToDebugRegister;
+}
+
 std::string OneByteInterruptName(InterruptSource source) {
     switch (source) {
         case InterruptSource::Int3: return "int3 (the breakpoint instruction, interrupt 03h)";

@@ -31,6 +31,11 @@ InterruptSource SourceOf(uint8_t vector, std::span<const uint8_t> instruction, b
 // there is none it gives up translating (cpu/unicorn_escapes.h).
 bool IsFarTransferThroughRegister(std::span<const uint8_t> instruction);
 
+// A move into a debug register (0F 23), which arms a breakpoint: Unicorn
+// 2.0.1 crashes in the code it then translates, so the simulated PC does
+// not run it.
+bool IsDebugRegisterWrite(std::span<const uint8_t> instruction);
+
 // "int3 (the breakpoint instruction)" and the like; nothing for int N.
 std::string OneByteInterruptName(InterruptSource source);
 

@@ -54,7 +54,8 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
     while (offset < size) {
         const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
         if (!instruction || instruction->kind == InstructionKind::Halt ||
-            instruction->kind == InstructionKind::FarThroughRegister) {
+            instruction->kind == InstructionKind::FarThroughRegister ||
+            instruction->kind == InstructionKind::DebugRegisterWrite) {
             block.stepped = true;
             return block;
         }

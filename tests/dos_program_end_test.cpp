@@ -353,6 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         // returns; the int 13h after it is not provided.
         BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D\xCD\x13"s, "", 101,
                    LoadedAt + "0102: int 13h function 00h (AH) is not provided by the simulated PC"},
+        // mov dr7, esp: Unicorn 2.0.1 crashed on the breakpoint it armed.
+        BadProgram{"DebugRegisterWrite", BadProgram::File, "\x66\x0F\x23\xFC\xE4\xBE"s, "", 101,
+                   LoadedAt + "0100: a move into a debug register (a breakpoint) is not provided by the simulated PC"},
         BadProgram{"Int3", BadProgram::File, "\xCC"s, "", 101,
                    LoadedAt + "0100: int3 (the breakpoint instruction, interrupt 03h) is not provided by the "
                               "simulated PC"}));
