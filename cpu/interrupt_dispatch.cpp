@@ -34,6 +34,7 @@ InterruptState InterruptDispatch::state() const {
 
 std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptState& state) {
     waits_ = false;
+    breaks_ = false;
     pc::Registers regs = state.regs;
     const uint8_t function = regs.ah();
     DosAnswer dos;
@@ -43,6 +44,7 @@ std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptSt
     switch (dos.kind) {
         case DosAnswer::Kind::Ended: return CallEnd{dos.status, ""};
         case DosAnswer::Kind::Waits: waits_ = true; return std::nullopt;
+        case DosAnswer::Kind::Breaks: breaks_ = true; return std::nullopt;
         case DosAnswer::Kind::Failed: return CallEnd{dos.status, dos.problem};
         case DosAnswer::Kind::Returned: break;
         case DosAnswer::Kind::NotDos: {

@@ -46,6 +46,8 @@ public:
     // Whether the last call must wait (the simulated PC's Answer::Waits):
     // it changed nothing, and is made again after the next interrupt.
     bool waits() const { return waits_; }
+    // Whether the last call read Ctrl-C, for the program's int 23h handler.
+    bool breaks() const { return breaks_; }
 
     uint32_t in(uint32_t port, int size);
     void out(uint32_t port, int size, uint32_t value);
@@ -64,6 +66,7 @@ private:
     StrictFirmware strict_;
     bool strictFirmware_;
     bool waits_ = false;
+    bool breaks_ = false;
 };
 
 }  // namespace dos

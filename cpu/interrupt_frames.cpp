@@ -54,6 +54,21 @@ FarAddress InterruptFrames::returnAddress() const {
     return {word(stackAddress(FrameCs)), word(stackAddress(0))};
 }
 
+bool InterruptFrames::returnFollows(std::span<const uint8_t> memory, std::initializer_list<uint8_t> bytes) const {
+    const FarAddress back = returnAddress();
+    const auto offset = static_cast<uint16_t>(back.offset - bytes.size());
+    uint32_t at = (uint32_t{back.segment} << 4) + offset;
+    for (uint8_t byte : bytes) {
+        if (at >= memory.size() || memory[at++] != byte) return false;
+    }
+    return true;
+}
+
+void InterruptFrames::backUpReturn(uint16_t bytes) {
+    const uint32_t at = stackAddress(0);
+    setWord(at, static_cast<uint16_t>(word(at) - bytes));
+}
+
 void InterruptFrames::answerFlags(uint32_t flags) {
     const uint32_t at = stackAddress(FrameFlags);
     const uint16_t stacked = word(at);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "cpu/unicorn_cpu.h"
@@ -38,6 +39,11 @@ public:
     // with the answered bits taken from flags.
     FarAddress returnAddress() const;
     void answerFlags(uint32_t flags);
+    // Moves the return address of the frame at the top of the stack back by
+    // bytes, so that the interrupt instruction runs again.
+    void backUpReturn(uint16_t bytes);
+    // Whether the bytes just before the frame's return address are these.
+    bool returnFollows(std::span<const uint8_t> memory, std::initializer_list<uint8_t> bytes) const;
 
 private:
     uint16_t word(uint32_t address) const;

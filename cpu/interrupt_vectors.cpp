@@ -10,6 +10,7 @@ namespace dos {
 namespace {
 
 constexpr uint16_t EscapeBytes = 2;  // int n
+constexpr uint8_t BreakVector = 0x23;
 
 }  // namespace
 
@@ -36,9 +37,13 @@ void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state)
     if (entry && entry->work == sim::Rom::Work::Service && entry->vector == number) {
         // A DOS function that waits for a key waits in DOS's entry, as if
         // the program's int had gone there.
-        if (runService(number, state, false) && dispatch_.waits() && number == pc::DosInterruptNumber) {
+        if (!runService(number, state, false) || number != pc::DosInterruptNumber) return;
+        if (dispatch_.waits()) {
             frames_.enter(number, {cs, ip}, state.flags);
             jumpTo({DosSegment, DosWaitEntry}, false);
+        } else if (dispatch_.breaks()) {
+            // The handler's iret comes back to the program's int 21h.
+            jumpTo(frames_.enter(BreakVector, {cs, static_cast<uint16_t>(ip - EscapeBytes)}, state.flags), false);
         }
         return;
     }
@@ -70,12 +75,21 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
         case sim::Rom::Work::Keystroke: pc_.keystroke(); interruptsMayBePending_ = true; return;
         case sim::Rom::Work::Service: break;
     }
-    if (runService(number, state, true) && dispatch_.waits()) {
-        if (cs == DosSegment) {
-            jumpTo({DosSegment, DosWaitEntry}, false);
-        } else if (const auto wait = pc_.rom().waitAfter(ip)) {
-            jumpTo({cs, *wait}, false);
+    if (!runService(number, state, true)) return;
+    if (dispatch_.breaks()) {
+        // The handler's iret comes back to the entry's iret, which takes the
+        // program back to its int 21h (when the frame's return follows one).
+        if (frames_.returnFollows(pc_.memory().bytes(), {0xCD, pc::DosInterruptNumber})) {
+            frames_.backUpReturn(EscapeBytes);
         }
+        jumpTo(frames_.enter(BreakVector, {cs, ip}, state.flags), false);
+        return;
+    }
+    if (!dispatch_.waits()) return;
+    if (cs == DosSegment) {
+        jumpTo({DosSegment, DosWaitEntry}, false);
+    } else if (const auto wait = pc_.rom().waitAfter(ip)) {
+        jumpTo({cs, *wait}, false);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "cpu/minimal_dos.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cpu/run_end.h"
@@ -166,18 +167,15 @@ DosAnswer MinimalDos::noKeyToCome(uint8_t function) const {
                                    "used up: --keys)");
 }
 
-// Ctrl-C read where DOS checks for it: "^C" and a new line, then int 23h,
-// whose handler as DOS leaves it ends the program.
+// Ctrl-C read where DOS checks for it: "^C" and a new line, then int 23h.
+// DOS's own handler ends the program; a program's own is called, and when
+// it returns the function is made again, as DOS does.
 DosAnswer MinimalDos::breakOut() {
     for (uint8_t c : {uint8_t{'^'}, uint8_t{'C'}, CarriageReturn, LineFeed}) pc_.echo(c);
-    const uint8_t* entry = memory_.conventional().data() + 4u * BreakVector;
-    if (entry[0] != breakVector_[0] || entry[1] != breakVector_[1] || entry[2] != breakVector_[2] ||
-        entry[3] != breakVector_[3]) {
-        return Failed(NotProvided, "Ctrl-C with the program's own int 23h handler is not provided by the "
-                                   "simulated PC (DOS's own ends the program)");
-    }
     line_.clear();
     flushed_ = false;
+    const uint8_t* entry = memory_.conventional().data() + 4u * BreakVector;
+    if (!std::equal(breakVector_.begin(), breakVector_.end(), entry)) return {DosAnswer::Kind::Breaks, false, {}, 0, {}};
     return Ended(0);
 }
 

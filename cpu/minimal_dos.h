@@ -26,6 +26,7 @@ struct DosAnswer {
         Failed,    // the run ends with status and problem
         NotDos,    // for the simulated PC to answer
         Waits,     // for a key: called again, with the same registers, after the next interrupt
+        Breaks,    // Ctrl-C: the program's int 23h handler is called, then the function again
     };
     Kind kind = Kind::NotDos;
     bool carry = false;

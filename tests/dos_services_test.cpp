@@ -246,6 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyInput{"FlushThenRead", "\xB8\x00\x86\xB9\x04\x00\xBA\x00\x00\xCD\x15\xB8\x08\x0C\xCD\x21"s + ExitWithAl,
                  "x{wait 500}y", "", 'y'},
         KeyInput{"CtrlCEndsTheProgram", "\xB4\x01\xCD\x21\xB0\x05"s + ExitWithAl, "{Ctrl+C}", "^C\r\n", 0},
+        // A handler of int 23h of the program's own counts the Ctrl-C and
+        // returns; DOS reads again: 'x' + 1.
+        KeyInput{"CtrlCCallsTheProgramsHandler",
+                 "\xb8\x23\x25\xba\x14\x01\xcd\x21\xb4\x08\xcd\x21\x02\x06\x1a\x01\xb4\x4c\xcd\x21"s
+                 "\x2e\xfe\x06\x1a\x01\xcf\x00"s,
+                 "{Ctrl+C}x", "^C\r\n", 'y'},
         KeyInput{"NoKeyCanCome", "\xB4\x08\xCD\x21"s + ExitWithAl, "", "", dos::NoKeyToCome}),
     [](const auto& info) { return std::string(info.param.name); });
 
