@@ -14,11 +14,13 @@ using namespace run_constants;
 void ProgramSession::block(uint64_t address, uint32_t size) {
     const auto linear = static_cast<uint32_t>(address);
     if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    if (wrap_ == Wrap::Running) {
-        restoreSegmentEnd();
+    // The instruction across the segment's end has run: it left its range.
+    if (straddle_.active && linear != straddle_.at) {
+        leaveSegmentEnd();
         restartAt(linear);
         return;
     }
+    if (flushDue(linear)) return;
     stepping_ = linear >= stepBegin_ && linear < stepEnd_;
     if (stepping_) {
         blocks_.memoryMayChange();
@@ -27,7 +29,7 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
         if (linear + size > stepEnd_) stepFrom(linear, linear + size);
         return;
     }
-    uncountRestartedStore(linear, size);
+    if (rerunOfAStore()) uncountFrom(linear);
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
     if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
@@ -44,21 +46,39 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
     instructions_ += code.count();
     nextPort_ = 0;
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(blockStart_);
-    if (instructions_ >= nextCheck_) {
-        nextCheck_ = instructions_ + CheckInterval;
-        checkTime();
-    }
+    if (instructions_ >= nextCheck_ || blocks_.decodes() - decodesSeen_ >= DecodesBetweenChecks) lookAtTheTime();
 }
 
-// A store into the code of its own block stops that block before the
-// store, which then runs alone in a block of its own: the block's
-// instructions from the store on were counted, and have not run.
-void ProgramSession::uncountRestartedStore(uint32_t linear, uint32_t size) {
-    if (!current_ || !current_->writesMemory || linear <= current_->address || linear >= current_->end()) return;
-    const auto index = current_->indexAt(linear);
-    if (!index || *index + 1 >= current_->count()) return;
-    if (uint32_t{current_->starts[*index + 1]} - current_->starts[*index] != size) return;
-    instructions_ = blockStart_ + *index;
+// Whether QEMU gave up the block that ran last for a store into its own
+// code, to run the storing instruction again alone (cpu/unicorn_escapes.h).
+bool ProgramSession::rerunOfAStore() {
+    const uint64_t restarts = StoreRestarts();
+    if (restarts == restartsSeen_) return false;
+    restartsSeen_ = restarts;
+    return true;
+}
+
+// The block that ran last stopped before the instruction at `linear`,
+// which runs again: it and those after it were counted, and have not run.
+void ProgramSession::uncountFrom(uint32_t linear) {
+    if (!current_) return;
+    if (const auto index = current_->indexAt(linear)) instructions_ = blockStart_ + *index;
+}
+
+// Unicorn's code buffer is flushed between runs, before it holds too many
+// translations (the instruction across the segment's end is never
+// translated again meanwhile: its bytes are not there).
+bool ProgramSession::flushDue(uint32_t linear) {
+    if (straddle_.active || TranslatedBytes() < FlushedPastBytes) return false;
+    flush_ = true;
+    restartAt(linear);
+    return true;
+}
+
+void ProgramSession::lookAtTheTime() {
+    nextCheck_ = instructions_ + CheckInterval;
+    decodesSeen_ = blocks_.decodes();
+    checkTime();
 }
 
 // The linear range [begin, end) runs an instruction at a time from now on,
@@ -75,42 +95,47 @@ void ProgramSession::stepFrom(uint32_t begin, uint32_t end) {
     restartAt(begin);
 }
 
-void ProgramSession::instruction(uint64_t address, uint32_t size) {
+// The size Unicorn gives is not used: for an instruction that ends in an
+// exception it is no size at all (F1F1F1F1h).
+void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (!stepping_) return;  // in a block that was counted whole
     const auto linear = static_cast<uint32_t>(address);
-    // Past the end of the segment, IP wraps to its offset 0.
-    if (linear >= segmentEnd()) {
-        restoreSegmentEnd();
-        restartAt(linear - SegmentBytes);
-        return;
-    }
-    if (linear + size > segmentEnd()) {
-        if (wrap_ == Wrap::None) {
-            fetchAcrossSegmentEnd(linear);
+    // QEMU runs a store into its own block again: counted once.
+    const bool rerun = rerunOfAStore() && linear == lastStepped_;
+    if (straddle_.active) {
+        if (linear != straddle_.at) {
+            leaveSegmentEnd();
+            restartAt(linear >= segmentEnd() ? linear - SegmentBytes : linear);
             return;
         }
-        wrap_ = Wrap::Running;
+        unpark();  // translated: the instruction runs on the PC's memory
+    } else if (linear >= segmentEnd()) {
+        // Past the end of the segment, IP wraps to its offset 0.
+        restartAt(linear - SegmentBytes);
+        return;
+    } else if (acrossSegmentEnd(linear)) {
+        return;
     }
+    if (rerun) return;
     lastInstruction_ = linear;
-    if (size == 1 && memory_.byteAtLinear(lastInstruction_) == HaltOpcode) {
-        end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
-        return;
-    }
-    if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
-        end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
-        return;
-    }
     if (instructions_ + 1 > settings_.limits.instructions) {
         end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                   " instructions (--instruction-limit)");
         return;
     }
-    ++instructions_;
-    if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
-    if (instructions_ >= nextCheck_) {
-        nextCheck_ = instructions_ + CheckInterval;
-        checkTime();
+    const std::vector<uint8_t> bytes = wrappedInstruction(linear);
+    if (!bytes.empty() && bytes[0] == HaltOpcode) {
+        end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
+        return;
     }
+    if (IsFarTransferThroughRegister(bytes)) {
+        end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
+        return;
+    }
+    ++instructions_;
+    lastStepped_ = linear;
+    if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
+    if (instructions_ >= nextCheck_ || blocks_.decodes() - decodesSeen_ >= DecodesBetweenChecks) lookAtTheTime();
 }
 
 // The instructions run up to and with the in or out instruction the hook is
@@ -134,7 +159,7 @@ void ProgramSession::chargeTo(uint64_t count) {
 // A program that does little but call the firmware is looked at as often
 // as one that runs.
 void ProgramSession::interruptAnswered() {
-    if (++interrupts_ % InterruptsBetweenChecks == 0) checkTime();
+    if (++interrupts_ % InterruptsBetweenChecks == 0) lookAtTheTime();
 }
 
 // The program's own waits do not count against its time, when they take

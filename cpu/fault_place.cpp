@@ -101,10 +101,14 @@ AddressRegisters ProgramSession::addressRegisters() const {
             segment(v[8]), segment(v[9]), segment(v[10]), segment(v[11]), segment(v[12]), segment(v[13])};
 }
 
+// The instruction's own bytes, wrapping within its segment as it fetched
+// them.
 std::string ProgramSession::bytesAtLast() const {
+    const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
+    const auto ip = static_cast<uint16_t>(lastInstruction_ - (uint32_t{cs} << 4));
     std::string bytes;
     for (uint32_t i = 0; i < 4; ++i) {
-        const auto byte = memory_.byteAtLinear(lastInstruction_ + i);
+        const auto byte = memory_.byteAt(cs, static_cast<uint16_t>(ip + i));
         if (!byte) break;
         bytes += (bytes.empty() ? "bytes " : " ") + Hex(*byte, 2);
     }

@@ -41,7 +41,7 @@ ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ComImage& image, cons
 RunEnd ProgramSession::run() {
     started_ = std::chrono::steady_clock::now();
     const uc_err error = runToTheEnd();
-    restoreSegmentEnd();
+    leaveSegmentEnd();
     if (pending_) std::rethrow_exception(pending_);
     if (end_) return *end_;
     if (cpu_.aborted()) {
@@ -80,6 +80,10 @@ uc_err ProgramSession::runToTheEnd() {
         const uc_err error = cpu_.run();
         if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;
         cpu_.write(UC_X86_REG_EIP, restartIp_);
+        if (flush_) {
+            flush_ = false;
+            cpu_.flushTranslations();
+        }
     }
 }
 
@@ -99,6 +103,9 @@ void ProgramSession::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* 
 
 void ProgramSession::OnInterrupt(uc_engine*, uint32_t number, void* self) {
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        // An interrupt instruction across the segment's end has run; what
+        // answers it reads the PC's memory.
+        s.unpark();
         s.interrupt(static_cast<uint8_t>(number));
         if (!s.end_) s.interruptAnswered();
     });

@@ -18,6 +18,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cpu/instruction_decoder.h"
 #include "cpu/interrupt_dispatch.h"
@@ -26,6 +27,7 @@
 #include "cpu/program_run.h"
 #include "cpu/translated_blocks.h"
 #include "cpu/unicorn_cpu.h"
+#include "cpu/unicorn_escapes.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace dos {
@@ -38,10 +40,18 @@ constexpr uint32_t MaxInstructionBytes = 15;
 constexpr uint8_t HaltOpcode = 0xF4;
 // Instructions between looks at the clock and at stop requests.
 constexpr uint64_t CheckInterval = 1u << 16;
-constexpr uint64_t InterruptsBetweenChecks = 1u << 10;
+// An interrupt may take long (int 21h function 09h writes up to 64 KiB),
+// and so may a block decoded anew (code that rewrites itself is translated
+// again each time): a few of them are enough for a look.
+constexpr uint64_t InterruptsBetweenChecks = 8;
+constexpr uint64_t DecodesBetweenChecks = 64;
 // Instructions whose time is charged to the clock at once: 14.6 ms at the
 // first PCs' pace.
 constexpr uint64_t ChargeInterval = 1u << 12;
+// Unicorn's code buffer is flushed once its translations take this much of
+// it (cpu/unicorn_escapes.h): a quarter, so that no block, however large,
+// can fill it meanwhile.
+constexpr std::size_t FlushedPastBytes = TranslationBufferBytes / 4;
 constexpr uint16_t ComEntry = 0x100;
 constexpr uint16_t ComStackTop = 0xFFFE;
 constexpr uint32_t SegmentBytes = 0x10000;
@@ -49,7 +59,7 @@ constexpr uint32_t SegmentBytes = 0x10000;
 
 std::string Hex(unsigned value, int digits);
 
-class ProgramSession {
+class ProgramSession : private StoreRestartListener {
 public:
     ProgramSession(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings);
     RunEnd run();
@@ -76,17 +86,24 @@ private:
 
     // Counting (block_counting.cpp).
     void block(uint64_t address, uint32_t size);
-    void uncountRestartedStore(uint32_t linear, uint32_t size);
+    bool rerunOfAStore();
+    void uncountFrom(uint32_t linear);
+    void lookAtTheTime();
+    bool flushDue(uint32_t linear);
     void stepFrom(uint32_t begin, uint32_t end);
-    void instruction(uint64_t address, uint32_t size);
+    void instruction(uint64_t address, uint32_t unicornSize);
     uint64_t portInstruction();
     void chargeTo(uint64_t count);
     void checkTime();
     void interruptAnswered();
 
     // The segment's end (segment_end.cpp).
-    void fetchAcrossSegmentEnd(uint32_t linear);
-    void restoreSegmentEnd();
+    std::vector<uint8_t> wrappedInstruction(uint32_t linear) const;
+    bool acrossSegmentEnd(uint32_t linear);
+    void park();
+    void unpark();
+    void leaveSegmentEnd();
+    void storeRestarts() override;
 
     // Places (fault_place.cpp).
     void placeInBlock(uint32_t ip);
@@ -131,11 +148,21 @@ private:
     bool stepping_ = false;
     bool restart_ = false;
     uint32_t restartIp_ = 0;
-    // The segment's first bytes copied past its end for an instruction that
-    // runs across it, and what they hid.
-    enum class Wrap { None, Copied, Running } wrap_ = Wrap::None;
-    uint32_t wrappedAt_ = 0;
-    std::array<uint8_t, run_constants::MaxInstructionBytes> pastSegmentEnd_{};
+    // The instruction that runs across the segment's end, while it runs.
+    struct Straddle {
+        bool active = false;
+        bool parked = false;  // the segment's first bytes stand past its end
+        uint32_t at = 0;      // the instruction, linear
+        uint32_t after = 0;   // the segment's end, linear
+        uint32_t bytes = 0;   // the instruction's bytes past it
+        std::array<uint8_t, run_constants::MaxInstructionBytes> hidden{};  // the next segment's, while parked
+    } straddle_;
+    // QEMU's restarts of a store, as far as the counting has seen them.
+    uint64_t restartsSeen_ = 0;
+    uint32_t lastStepped_ = 0;  // the last instruction counted an instruction at a time
+    uint64_t decodesSeen_ = 0;
+    bool flush_ = false;
+    ListeningToStoreRestarts listening_{this};
     uint32_t lastInstruction_ = 0;
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;

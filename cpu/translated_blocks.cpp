@@ -28,6 +28,7 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
         return found->second;
     }
     TranslatedBlock block = decode(address, size);
+    ++decodes_;
     if (found != blocks_.end()) {
         found->second = std::move(block);
         return found->second;

@@ -51,6 +51,8 @@ public:
     // The memory may have changed: a block that writes it is about to run,
     // or the firmware answered.
     void memoryMayChange() { ++writes_; }
+    // How many blocks have been decoded so far.
+    uint64_t decodes() const { return decodes_; }
 
 private:
     // The blocks seen last, by their address's low bits: most blocks run
@@ -74,6 +76,7 @@ private:
     std::unordered_map<uint32_t, TranslatedBlock> blocks_;
     std::array<Recent, RecentSlots> recent_{};
     uint64_t writes_ = 1;  // counts what may have written the memory
+    uint64_t decodes_ = 0;
 };
 
 }  // namespace dos
