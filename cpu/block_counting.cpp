@@ -11,16 +11,10 @@ namespace dos {
 
 using namespace run_constants;
 
-void ProgramSession::block(uint64_t address, uint32_t size) {
+[[gnu::always_inline]] inline void ProgramSession::block(uint64_t address, uint32_t size) {
     const auto linear = static_cast<uint32_t>(address);
     if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    // The instruction across the segment's end has run: it left its range.
-    if (straddle_.active && linear != straddle_.at) {
-        leaveSegmentEnd();
-        restartAt(linear);
-        return;
-    }
-    if (flushDue(linear)) return;
+    if ((replay_.active | straddle_.active | restarted_ | flushWanted_) && unusualBlock(linear)) return;
     stepping_ = linear >= stepBegin_ && linear < stepEnd_;
     if (stepping_) {
         blocks_.memoryMayChange();
@@ -29,7 +23,6 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
         if (linear + size > stepEnd_) stepFrom(linear, linear + size);
         return;
     }
-    if (rerunOfAStore()) uncountFrom(linear);
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
     if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
@@ -39,6 +32,10 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
         return;
     }
     if (code.writesMemory) blocks_.memoryMayChange();
+    if (code.replaysFaults) {
+        cpu_.read(EntryRegisters, blockEntry_);
+        portReads_.clear();
+    }
     current_ = &code;
     lastInstruction_ = linear;
     csMoved_ = code.movesCs;
@@ -46,16 +43,26 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
     instructions_ += code.count();
     nextPort_ = 0;
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(blockStart_);
-    if (instructions_ >= nextCheck_ || blocks_.decodes() - decodesSeen_ >= DecodesBetweenChecks) lookAtTheTime();
+    if (instructions_ >= nextCheck_) lookAtTheTime();
 }
 
-// Whether QEMU gave up the block that ran last for a store into its own
-// code, to run the storing instruction again alone (cpu/unicorn_escapes.h).
-bool ProgramSession::rerunOfAStore() {
-    const uint64_t restarts = StoreRestarts();
-    if (restarts == restartsSeen_) return false;
-    restartsSeen_ = restarts;
-    return true;
+// A block while a fault is placed, after the instruction across the
+// segment's end, or after QEMU gave up the block before it: true if the
+// run goes on otherwise.
+bool ProgramSession::unusualBlock(uint32_t linear) {
+    if (replay_.active && replayLeft(linear)) return true;
+    if (flushDue(linear)) return true;
+    // The instruction across the segment's end has run: it left its range.
+    if (straddle_.active && linear != straddle_.at) {
+        leaveSegmentEnd();
+        restartAt(linear);
+        return true;
+    }
+    if (restarted_ && !restartedStepped_) {
+        restarted_ = false;
+        uncountFrom(linear);
+    }
+    return false;
 }
 
 // The block that ran last stopped before the instruction at `linear`,
@@ -67,31 +74,37 @@ void ProgramSession::uncountFrom(uint32_t linear) {
 
 // Unicorn's code buffer is flushed between runs, before it holds too many
 // translations (the instruction across the segment's end is never
-// translated again meanwhile: its bytes are not there).
+// translated again meanwhile: its bytes are not there). Translations come
+// with blocks decoded anew and ranges stepped, whose number the looks at
+// the time follow.
 bool ProgramSession::flushDue(uint32_t linear) {
-    if (straddle_.active || TranslatedBytes() < FlushedPastBytes) return false;
+    if (!flushWanted_ || straddle_.active || replay_.active) return false;
+    flushWanted_ = false;
     flush_ = true;
     restartAt(linear);
     return true;
 }
 
+// The time, and the room the translations take (the flush comes before
+// the next block or instruction is counted).
 void ProgramSession::lookAtTheTime() {
     nextCheck_ = instructions_ + CheckInterval;
-    decodesSeen_ = blocks_.decodes();
     checkTime();
+    flushWanted_ = TranslatedBytes() >= FlushedPastBytes;
 }
 
 // The linear range [begin, end) runs an instruction at a time from now on,
 // until another range does; the range before goes back to whole blocks.
 void ProgramSession::stepFrom(uint32_t begin, uint32_t end) {
-    if (stepHook_) {
-        cpu_.removeHook(*stepHook_);
-        cpu_.retranslate(stepBegin_, stepEnd_);
-    }
+    blocks_.translatedAgain();  // the time is looked at sooner
+    if (stepHook_) cpu_.removeHook(*stepHook_);
     stepBegin_ = begin;
     stepEnd_ = end;
     stepHook_ = cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this, begin, end - 1);
-    cpu_.retranslate(begin, end);
+    // Unicorn decides which code calls a hook as it translates: every
+    // translation goes (a range that spans two pages cannot be dropped
+    // alone: cpu/segment_end.cpp).
+    flush_ = true;
     restartAt(begin);
 }
 
@@ -100,8 +113,11 @@ void ProgramSession::stepFrom(uint32_t begin, uint32_t end) {
 void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (!stepping_) return;  // in a block that was counted whole
     const auto linear = static_cast<uint32_t>(address);
+    if (replay_.active && replayLeft(linear)) return;
+    if (flushWanted_ && flushDue(linear)) return;
     // QEMU runs a store into its own block again: counted once.
-    const bool rerun = rerunOfAStore() && linear == lastStepped_;
+    const bool rerun = restarted_ && restartedStepped_ && linear == lastStepped_;
+    restarted_ = false;
     if (straddle_.active) {
         if (linear != straddle_.at) {
             leaveSegmentEnd();
@@ -135,7 +151,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
     ++instructions_;
     lastStepped_ = linear;
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
-    if (instructions_ >= nextCheck_ || blocks_.decodes() - decodesSeen_ >= DecodesBetweenChecks) lookAtTheTime();
+    if (instructions_ >= nextCheck_) lookAtTheTime();
 }
 
 // The instructions run up to and with the in or out instruction the hook is
@@ -159,7 +175,7 @@ void ProgramSession::chargeTo(uint64_t count) {
 // A program that does little but call the firmware is looked at as often
 // as one that runs.
 void ProgramSession::interruptAnswered() {
-    if (++interrupts_ % InterruptsBetweenChecks == 0) lookAtTheTime();
+    if (++interrupts_ % InterruptsBetweenChecks == 0) checkTime();
 }
 
 // The program's own waits do not count against its time, when they take
@@ -173,5 +189,15 @@ void ProgramSession::checkTime() {
                            " ms of real time (--time-limit)");
     }
 }
+
+// Here, so that the counting of a block is one call for Unicorn.
+void ProgramSession::OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
+    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.instruction(address, size); });
+}
+
+void ProgramSession::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
+    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.block(address, size); });
+}
+
 
 }  // namespace dos

@@ -60,12 +60,60 @@ ProgramSession::InstructionBytes ProgramSession::instructionAt(uint32_t address,
 void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {
     const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    const auto linear = static_cast<uint32_t>(address);
+    const std::string message = std::string(fetch ? "fetch" : write ? "write" : "read") +
+                                " outside the PC's memory, at linear address " + Hex(linear, 5) + "h";
     // A fetch ran nothing there: the place is the fetch's own CS:IP.
-    if (fetch) lastInstruction_ = static_cast<uint32_t>(address);
-    if (!fetch) placeAccess(static_cast<uint32_t>(address), !write);
-    end(OutsideMemory, std::string(fetch ? "fetch" : write ? "write" : "read") +
-                           " outside the PC's memory, at linear address " + Hex(static_cast<unsigned>(address), 5) +
-                           "h");
+    if (fetch) {
+        lastInstruction_ = linear;
+        end(OutsideMemory, message);
+        return;
+    }
+    if (replay_.active) {  // an instruction at a time: the place is the instruction's
+        if (write != replay_.write || linear != replay_.address) {
+            replayDiverged();
+            return;
+        }
+        end(OutsideMemory, message);
+        return;
+    }
+    placeAccess(linear, !write);
+    if (current_ && current_->replaysFaults && !stepping_) {
+        replay_ = Replay{true, false, write, linear, current_->address, current_->end(), lastInstruction_, instructions_,
+                         message};
+        cpu_.stop();
+        return;
+    }
+    end(OutsideMemory, message);
+}
+
+// The block runs again from its start and its registers then, an
+// instruction at a time, to the read or write outside memory (its stores
+// again store what they stored, its in instructions read what they read,
+// its out instructions are not made again).
+void ProgramSession::startReplay() {
+    replay_.requested = false;
+    replay_.active = true;
+    instructions_ = blockStart_;
+    portsReplayed_ = 0;
+    current_ = nullptr;
+    cpu_.write(EntryRegisters, blockEntry_);
+    stepFrom(replay_.begin, replay_.end);
+    cpu_.write(UC_X86_REG_EIP, restartIp_);
+}
+
+// It went otherwise (a store it made before changed what it does): the
+// registers alone say where the fault was.
+void ProgramSession::replayDiverged() {
+    lastInstruction_ = replay_.fallbackPlace;
+    instructions_ = replay_.fallbackCount;
+    end(OutsideMemory, replay_.message);
+}
+
+bool ProgramSession::replayLeft(uint32_t linear) {
+    if (!replay_.active || (linear >= replay_.begin && linear < replay_.end)) return false;
+    replayDiverged();
+    return true;
 }
 
 // Unicorn leaves IP at the start of the block after a read or write outside

@@ -24,6 +24,7 @@ ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ComImage& image, cons
       blocks_(memory_),
       dispatch_(pc, cpu_, memory_, settings.strictFirmware),
       charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
+    blocks_.costsTowards(nextCheck_, InstructionsADecodeIsWorth);
     memory_.mapInto(cpu_);
     memory_.load(image);
     for (uc_x86_reg segment : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
@@ -78,12 +79,14 @@ uc_err ProgramSession::runToTheEnd() {
     for (;;) {
         restart_ = false;
         const uc_err error = cpu_.run();
-        if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;
-        cpu_.write(UC_X86_REG_EIP, restartIp_);
+        if (replay_.requested && !pending_ && !end_) startReplay();
         if (flush_) {
             flush_ = false;
             cpu_.flushTranslations();
         }
+        if (replay_.active && !pending_ && !end_) continue;
+        if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;
+        cpu_.write(UC_X86_REG_EIP, restartIp_);
     }
 }
 
@@ -93,16 +96,12 @@ void ProgramSession::restartAt(uint32_t linear) {
     cpu_.stop();
 }
 
-void ProgramSession::OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
-    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.instruction(address, size); });
-}
-
-void ProgramSession::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
-    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.block(address, size); });
-}
-
 void ProgramSession::OnInterrupt(uc_engine*, uint32_t number, void* self) {
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        if (s.replay_.active) {  // no interrupt in the block that faulted
+            s.replayDiverged();
+            return;
+        }
         // An interrupt instruction across the segment's end has run; what
         // answers it reads the PC's memory.
         s.unpark();
@@ -119,30 +118,23 @@ bool ProgramSession::OnInvalidMemory(uc_engine*, uc_mem_type type, uint64_t addr
 uint32_t ProgramSession::OnIn(uc_engine*, uint32_t port, int size, void* self) {
     uint32_t value = 0;
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        if (s.replay_.active) {
+            value = s.portsReplayed_ < s.portReads_.size() ? s.portReads_[s.portsReplayed_++] : 0xFFFFFFFFu;
+            return;
+        }
         s.chargeTo(s.portInstruction());
         value = s.dispatch_.in(port, size);
+        if (s.current_ && s.current_->replaysFaults) s.portReads_.push_back(value);
     });
     return value;
 }
 
 void ProgramSession::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        if (s.replay_.active) return;
         s.chargeTo(s.portInstruction());
         s.dispatch_.out(port, size, value);
     });
-}
-
-template <typename Work>
-void ProgramSession::guard(Work work) {
-    if (pending_ || end_) return;
-    try {
-        work(*this);
-    } catch (const sim::ClockLimitReached& limit) {
-        end(ClockLimit, limit.what(), true);
-    } catch (...) {
-        pending_ = std::current_exception();
-        cpu_.stop();
-    }
 }
 
 // CS:IP of the instruction that ran last (the one that ends the run): from

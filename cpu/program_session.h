@@ -28,6 +28,7 @@
 #include "cpu/translated_blocks.h"
 #include "cpu/unicorn_cpu.h"
 #include "cpu/unicorn_escapes.h"
+#include "platform/sim/run_stop.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace dos {
@@ -44,7 +45,7 @@ constexpr uint64_t CheckInterval = 1u << 16;
 // and so may a block decoded anew (code that rewrites itself is translated
 // again each time): a few of them are enough for a look.
 constexpr uint64_t InterruptsBetweenChecks = 8;
-constexpr uint64_t DecodesBetweenChecks = 64;
+constexpr uint64_t InstructionsADecodeIsWorth = CheckInterval / 64;
 // Instructions whose time is charged to the clock at once: 14.6 ms at the
 // first PCs' pace.
 constexpr uint64_t ChargeInterval = 1u << 12;
@@ -86,7 +87,7 @@ private:
 
     // Counting (block_counting.cpp).
     void block(uint64_t address, uint32_t size);
-    bool rerunOfAStore();
+    bool unusualBlock(uint32_t linear);
     void uncountFrom(uint32_t linear);
     void lookAtTheTime();
     bool flushDue(uint32_t linear);
@@ -119,6 +120,9 @@ private:
     void invalidMemory(uc_mem_type type, uint64_t address);
     void placeAccess(uint32_t address, bool read);
     AddressRegisters addressRegisters() const;
+    void startReplay();
+    void replayDiverged();
+    bool replayLeft(uint32_t linear);
     std::string bytesAtLast() const;
 
     // The program's interrupts (interrupt_dispatch.cpp).
@@ -157,15 +161,49 @@ private:
         uint32_t bytes = 0;   // the instruction's bytes past it
         std::array<uint8_t, run_constants::MaxInstructionBytes> hidden{};  // the next segment's, while parked
     } straddle_;
-    // QEMU's restarts of a store, as far as the counting has seen them.
-    uint64_t restartsSeen_ = 0;
+    // QEMU gave up the block that ran last for a store into its own code,
+    // to run the storing instruction again alone (cpu/unicorn_escapes.h).
+    bool restarted_ = false;
+    bool restartedStepped_ = false;  // an instruction counted on its own, not a block
     uint32_t lastStepped_ = 0;  // the last instruction counted an instruction at a time
-    uint64_t decodesSeen_ = 0;
-    bool flush_ = false;
+    bool flush_ = false;        // between runs
+    bool flushWanted_ = false;  // before the next block or instruction
     ListeningToStoreRestarts listening_{this};
+    // The registers a block that replays its faults began with, and what
+    // its in instructions read (cpu/translated_blocks.h).
+    static constexpr std::array<uc_x86_reg, 14> EntryRegisters = {
+        UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+        UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_ES,  UC_X86_REG_SS,
+        UC_X86_REG_DS,  UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EFLAGS};
+    std::array<uint32_t, EntryRegisters.size()> blockEntry_{};
+    std::vector<uint32_t> portReads_;
+    std::size_t portsReplayed_ = 0;
+    // A read or write outside memory that its block, run again an
+    // instruction at a time, places: where the registers alone put it, if
+    // the run again goes otherwise.
+    struct Replay {
+        bool requested = false, active = false, write = false;
+        uint32_t address = 0, begin = 0, end = 0;
+        uint32_t fallbackPlace = 0;
+        uint64_t fallbackCount = 0;
+        std::string message;
+    } replay_;
     uint32_t lastInstruction_ = 0;
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;
 };
+
+template <typename Work>
+inline void ProgramSession::guard(Work work) {
+    if (pending_ || end_ || replay_.requested) return;
+    try {
+        work(*this);
+    } catch (const sim::ClockLimitReached& limit) {
+        end(ClockLimit, limit.what(), true);
+    } catch (...) {
+        pending_ = std::current_exception();
+        cpu_.stop();
+    }
+}
 
 }  // namespace dos

@@ -51,8 +51,9 @@ bool ProgramSession::acrossSegmentEnd(uint32_t linear) {
         return true;
     }
     straddle_ = Straddle{true, false, linear, after, count, {}};
+    blocks_.translatedAgain();
     park();
-    cpu_.retranslate(linear, after + count);
+    flush_ = true;
     restartAt(linear);
     return true;
 }
@@ -76,15 +77,24 @@ void ProgramSession::unpark() {
 }
 
 // The instruction has run (all its repetitions): its translation, made
-// from bytes that are no longer there, goes.
+// from bytes that are no longer there, goes. The instruction's own
+// translations span two pages; Unicorn 2.0.1 drops such a range of
+// translations (uc_ctl's TB_REMOVE_CACHE) and then crashes as a later
+// store invalidates the page: the whole buffer is flushed instead, before
+// the run goes on (the code buffer is small: cpu/unicorn_escapes.h).
 void ProgramSession::leaveSegmentEnd() {
     if (!straddle_.active) return;
     unpark();
     straddle_.active = false;
     blocks_.memoryMayChange();
-    cpu_.retranslate(straddle_.at, straddle_.after + straddle_.bytes);
+    flush_ = true;
 }
 
-void ProgramSession::storeRestarts() { park(); }
+void ProgramSession::storeRestarts() {
+    restarted_ = true;
+    restartedStepped_ = stepping_;
+    blocks_.translatedAgain();
+    park();
+}
 
 }  // namespace dos

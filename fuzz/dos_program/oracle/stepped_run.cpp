@@ -77,6 +77,8 @@ public:
             error = cpu_.run();
             if (error != UC_ERR_OK || pending_ || ended_ || !restart_) break;
             cpu_.write(UC_X86_REG_EIP, restartIp_);
+            // Every translation goes where some must: Unicorn 2.0.1 drops a
+            // range that spans two pages and crashes later.
             if (flush_) cpu_.flushTranslations();
             flush_ = false;
         }
@@ -267,7 +269,7 @@ private:
         straddleRan_ = false;
         writeHook_ = cpu_.addHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnParkedWrite), this, after,
                                   after + count - 1);
-        cpu_.retranslate(linear, after + count);
+        flush_ = true;
         restartAt(static_cast<uint16_t>(linear - base));
     }
 
@@ -277,14 +279,17 @@ private:
             if (!written_[i]) memory[after_ + i] = saved_[i];
         }
         cpu_.removeHook(writeHook_);
-        cpu_.retranslate(parkedAt_.value_or(after_ - LongestInstruction), after_ + parkedCount_);
+        flush_ = true;
         parked_ = false;
         parkedAt_.reset();
     }
 
     void interrupt(uint8_t number) {
-        if (parked_) finishStraddle();  // what answers reads the PC's memory
         const InterruptState state = dispatch_.state();
+        if (parked_) {  // what answers reads the PC's memory
+            finishStraddle();
+            restartAt(static_cast<uint16_t>(state.ip));
+        }
         chargeTo(count_);
         const uint32_t base = cpu_.read(UC_X86_REG_CS) << 4;
         const InterruptSource source = SourceOf(number, ownBytes(last_), state.ip != ((last_ - base) & 0xFFFFu));
