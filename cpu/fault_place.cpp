@@ -43,18 +43,8 @@ InterruptSource ProgramSession::sourceOf(uint8_t vector, bool ipMovedPast) const
         return SourceOf(vector, std::span(current_->bytes).subspan(lastInstruction_ - current_->address),
                         ipMovedPast);
     }
-    return SourceOf(vector, instructionAt(lastInstruction_, MaxInstructionBytes).view(), ipMovedPast);
-}
-
-// Up to count bytes from a linear address, as far as the PC's memory goes.
-ProgramSession::InstructionBytes ProgramSession::instructionAt(uint32_t address, uint32_t count) const {
-    InstructionBytes instruction;
-    for (uint32_t i = 0; i < count && i < MaxInstructionBytes; ++i) {
-        const auto byte = memory_.byteAtLinear(address + i);
-        if (!byte) break;
-        instruction.bytes[instruction.size++] = *byte;
-    }
-    return instruction;
+    // As the processor fetched it, across the segment's end too.
+    return SourceOf(vector, wrappedInstruction(lastInstruction_), ipMovedPast);
 }
 
 void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {

@@ -111,12 +111,6 @@ private:
     void exception(uint8_t vector, uint32_t ip);
     uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - segmentBase()); }
     InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const;
-    struct InstructionBytes {
-        std::array<uint8_t, run_constants::MaxInstructionBytes> bytes{};
-        std::size_t size = 0;
-        std::span<const uint8_t> view() const { return {bytes.data(), size}; }
-    };
-    InstructionBytes instructionAt(uint32_t address, uint32_t count) const;
     void invalidMemory(uc_mem_type type, uint64_t address);
     void placeAccess(uint32_t address, bool read);
     AddressRegisters addressRegisters() const;

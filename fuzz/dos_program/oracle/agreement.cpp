@@ -100,7 +100,13 @@ Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit) 
         const Observed shorter = Processor(image, strict, count - 1);
         const std::string expected = "at " + oracle.stepped.lastCounted + ": still running after " +
                                      std::to_string(count - 1) + " instructions (--instruction-limit)";
-        if (shorter.end.status != dos::InstructionLimit || shorter.end.problem != expected) {
+        // Unicorn reads code ahead to the end of a stretch of memory, and
+        // ends the run there with a fetch outside memory as it translates
+        // a block, before the block's first instructions run: where the
+        // block begins decides, in the two runs alike.
+        const bool readAhead = oracle.end.problem.find("fetch outside the PC's memory") != std::string::npos &&
+                               shorter.end.problem == oracle.end.problem;
+        if (!readAhead && (shorter.end.status != dos::InstructionLimit || shorter.end.problem != expected)) {
             why << "end with --instruction-limit " << count - 1 << ": processor " << Describe(shorter.end)
                 << ", oracle " << dos::InstructionLimit << " \"" << expected << "\"\n";
         }
