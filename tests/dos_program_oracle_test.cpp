@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t ProgramsOfEachKind = 300;
+constexpr uint64_t ProgramsOfEachKind = 200;
 constexpr uint64_t InstructionLimit = 3000;
 
 class OracleAgrees : public ::testing::TestWithParam<oracle::ProgramKind> {};

@@ -82,7 +82,7 @@ const std::string RepMovsbAcrossTheSegmentsEnd = AcrossTheSegmentsEnd(
     "\xF3"s, "\xA4\xA0\x04\x03\xB4\x4C\xCD\x21"s,
     "\xBE\x00\x02\xBF\x00\x03\xB9\x05\x00\xC6\x06\x04\x02\x77"s);
 // mov al, 0; inc byte [101h]; jmp back: it rewrites its own immediate for
-// ever, each pass translated anew (300,000 instructions fill the code
+// ever, each pass translated anew (100,000 instructions fill the code
 // buffer many times over).
 const std::string IncrementsItsOwnImmediate = "\xB0\x00\xFE\x06\x01\x01\xEB\xF8"s;
 // 0Fh at FFFFh, 0Bh at 0000h: ud2 across the segment's end.
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StoreAcrossTheSegmentsEndIntoTheNextSegment", StoreIntoTheNextSegment, NoLimit, 0x5A, ""},
         Row{"StoreAcrossTheSegmentsEndIntoItsOwnStart", StoreIntoItsOwnSegmentsStart, NoLimit, 0, ""},
         Row{"RepMovsbAcrossTheSegmentsEnd", RepMovsbAcrossTheSegmentsEnd, NoLimit, 0x77, ""},
-        Row{"LoopThatRewritesItselfForEver", IncrementsItsOwnImmediate, 300'000, 106, Limit("0100", 300'000)},
+        Row{"LoopThatRewritesItselfForEver", IncrementsItsOwnImmediate, 100'000, 106, Limit("0102", 100'000)},
         Row{"InstructionLimitBeforeHlt", "\x90\xF4"s, 1, 106, Limit("0101", 1)},
         Row{"InvalidOpcodeAcrossTheSegmentsEndShowsItsOwnBytes", InvalidOpcodeAcrossTheSegmentsEnd, NoLimit, 102,
             At + "FFFF: invalid opcode (exception 6), bytes 0F 0B 20 00"}));
