@@ -43,6 +43,8 @@ constexpr std::array<uc_x86_reg, 15> StateRegisters = {
     UC_X86_REG_SS,  UC_X86_REG_DS,  UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EFLAGS};
 using State = std::array<uint32_t, StateRegisters.size()>;
 
+bool SameRegisters(const State& a, const State& b) { return std::equal(a.begin(), a.end() - 1, b.begin()); }
+
 AddressRegisters AddressesOf(const State& v) {
     const auto s = [](uint32_t value) { return static_cast<uint16_t>(value); };
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], s(v[8]), s(v[9]), s(v[10]), s(v[11]), s(v[12]), s(v[13])};
@@ -188,8 +190,10 @@ private:
         const std::vector<uint8_t> bytes = ownBytes(linear);
         const auto decoded = DecodeInstruction(bytes);
         // QEMU ran the instruction's store into its own block again, alone
-        // (an instruction Zydis does not know may be a store to QEMU).
-        if (previousAt_ == linear && state == previous_ && (!decoded || decoded->writesMemory)) return;
+        // (an instruction Zydis does not know may be a store to QEMU). The
+        // flags may read otherwise the second time (QEMU computes them
+        // lazily, and restores how before the store): the registers tell.
+        if (previousAt_ == linear && SameRegisters(state, previous_) && (!decoded || decoded->writesMemory)) return;
         const uint32_t base = (state[9] & 0xFFFFu) << 4;
         const uint32_t offset = linear - base;
         // Unicorn's code buffer must never fill (cpu/unicorn_escapes.h).
