@@ -27,7 +27,9 @@ void ProgramSession::placeInBlock(uint32_t ip) {
 // ends where the processor left IP (the faulting instruction, or the next
 // one after a trap).
 void ProgramSession::exception(uint8_t vector, uint32_t ip) {
-    lastInstruction_ = segmentBase() + (ip & 0xFFFFu);
+    // CS as the processor left it: a trap after a far transfer is at its
+    // target.
+    lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + (ip & 0xFFFFu);
     if (vector == DivideErrorVector) {
         end(DivideOverflow, "divide overflow: division by zero or a quotient too large (DOS says \"Divide overflow\")");
         return;
