@@ -133,6 +133,11 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
         return;
     }
     if (rerun) return;
+    // Run again, the block ends at its last instruction at the latest.
+    if (replay_.active && instructions_ + 1 > replay_.count) {
+        replayDiverged();
+        return;
+    }
     lastInstruction_ = linear;
     if (instructions_ + 1 > settings_.limits.instructions) {
         end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +

@@ -71,8 +71,8 @@ void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {
     }
     placeAccess(linear, !write);
     if (current_ && current_->replaysFaults && !stepping_) {
-        replay_ = Replay{true, false, write, linear, current_->address, current_->end(), lastInstruction_, instructions_,
-                         message};
+        replay_ = Replay{true,           false,         write,   linear, current_->address, current_->end(),
+                         blockStart_ + current_->count(), lastInstruction_, instructions_, message};
         cpu_.stop();
         return;
     }

@@ -178,6 +178,7 @@ private:
     struct Replay {
         bool requested = false, active = false, write = false;
         uint32_t address = 0, begin = 0, end = 0;
+        uint64_t count = 0;  // counted with the block's last instruction
         uint32_t fallbackPlace = 0;
         uint64_t fallbackCount = 0;
         std::string message;
