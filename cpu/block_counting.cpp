@@ -139,6 +139,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
         return;
     }
     lastInstruction_ = linear;
+    placeCs_ = cs_;
     if (instructions_ + 1 > settings_.limits.instructions) {
         end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                   " instructions (--instruction-limit)");
@@ -153,6 +154,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
         end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
         return;
     }
+    placeCs_.reset();
     ++instructions_;
     lastStepped_ = linear;
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);

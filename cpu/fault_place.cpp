@@ -61,6 +61,7 @@ void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {
         end(OutsideMemory, message);
         return;
     }
+    placeCs_ = cs_;
     if (replay_.active) {  // an instruction at a time: the place is the instruction's
         if (write != replay_.write || linear != replay_.address) {
             replayDiverged();
@@ -144,7 +145,7 @@ AddressRegisters ProgramSession::addressRegisters() const {
 // The instruction's own bytes, wrapping within its segment as it fetched
 // them.
 std::string ProgramSession::bytesAtLast() const {
-    const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
+    const uint16_t cs = placeSegment();
     const auto ip = static_cast<uint16_t>(lastInstruction_ - (uint32_t{cs} << 4));
     std::string bytes;
     for (uint32_t i = 0; i < 4; ++i) {

@@ -141,9 +141,16 @@ void ProgramSession::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, 
 // the linear address, since Unicorn 2.0.1 reports IP wrongly after some
 // stops.
 std::string ProgramSession::place() const {
-    const uint32_t cs = cpu_.read(UC_X86_REG_CS);
+    const uint32_t cs = placeSegment();
     const uint32_t ip = (lastInstruction_ - (cs << 4)) & 0xFFFFu;
     return Hex(cs, 4) + ":" + Hex(ip, 4);
+}
+
+// The segment of the instruction that ran last: the one its block ran in,
+// for an end the counting or a read or write outside memory found (the
+// instruction may have gone on to change CS), else CS as it is.
+uint16_t ProgramSession::placeSegment() const {
+    return placeCs_ ? *placeCs_ : static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
 }
 
 void ProgramSession::end(int status, std::string problem, bool outputsKept) {

@@ -74,6 +74,7 @@ private:
     template <typename Work>
     void guard(Work work);
     std::string place() const;
+    uint16_t placeSegment() const;
     void end(int status, std::string problem, bool outputsKept = false);
     RunEnd fail(int status, std::string problem);
 
@@ -184,6 +185,7 @@ private:
         std::string message;
     } replay_;
     uint32_t lastInstruction_ = 0;
+    std::optional<uint16_t> placeCs_;  // see placeSegment()
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;
 };

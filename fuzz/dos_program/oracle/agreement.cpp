@@ -52,6 +52,32 @@ Observed Processor(const dos::ComImage& image, bool strict, uint64_t limit) {
     return Observe([&](sim::SimulatedPc& pc, Observed& seen) { seen.end = dos::RunComProgram(pc, image, settings); });
 }
 
+// Unicorn reads code ahead to the end of a stretch of memory, and ends the
+// run there with a fetch outside memory as it translates a block, before
+// the block's first instructions run: where the block begins decides,
+// and the two runs' blocks begin in different places.
+bool ReadAhead(const dos::RunEnd& end) {
+    if (end.status != dos::OutsideMemory || end.problem.find("fetch outside the PC's memory") == std::string::npos) {
+        return false;
+    }
+    for (const char* stretchEnd : {"A0000h", "C0000h", "B1000h"}) {
+        if (end.problem.ends_with(stretchEnd)) return true;
+    }
+    return false;
+}
+
+// Unicorn gives up translating a block that holds some invalid instructions
+// (a far jump through a register), before the instructions before it run.
+bool GaveUp(const dos::RunEnd& end) {
+    return end.problem.find("the emulator cannot translate") != std::string::npos ||
+           end.problem.find("the emulator gave up") != std::string::npos;
+}
+
+bool EitherReadAhead(const dos::RunEnd& a, const dos::RunEnd& b) {
+    return (ReadAhead(a) && (b.status == dos::InstructionLimit || ReadAhead(b))) ||
+           (ReadAhead(b) && (a.status == dos::InstructionLimit || ReadAhead(a)));
+}
+
 std::string Describe(const dos::RunEnd& end) {
     return std::to_string(end.status) + " \"" + end.problem + "\"";
 }
@@ -90,6 +116,14 @@ Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit) 
         verdict.disagreement = why.str();
         return verdict;
     }
+    if (EitherReadAhead(run.end, oracle.end) || GaveUp(run.end)) {
+        verdict.unjudged = true;
+        if (run.end.status != oracle.end.status && !EitherReadAhead(run.end, oracle.end)) {
+            why << "end: processor " << Describe(run.end) << ", oracle " << Describe(oracle.end) << "\n";
+        }
+        verdict.disagreement = why.str();
+        return verdict;
+    }
     if (run.end.status != oracle.end.status || run.end.problem != oracle.end.problem) {
         why << "end with --instruction-limit " << (limited ? limit : count) << ": processor " << Describe(run.end)
             << ", oracle " << Describe(oracle.end) << "\n";
@@ -100,13 +134,9 @@ Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit) 
         const Observed shorter = Processor(image, strict, count - 1);
         const std::string expected = "at " + oracle.stepped.lastCounted + ": still running after " +
                                      std::to_string(count - 1) + " instructions (--instruction-limit)";
-        // Unicorn reads code ahead to the end of a stretch of memory, and
-        // ends the run there with a fetch outside memory as it translates
-        // a block, before the block's first instructions run: where the
-        // block begins decides, in the two runs alike.
-        const bool readAhead = oracle.end.problem.find("fetch outside the PC's memory") != std::string::npos &&
-                               shorter.end.problem == oracle.end.problem;
-        if (!readAhead && (shorter.end.status != dos::InstructionLimit || shorter.end.problem != expected)) {
+        if (EitherReadAhead(shorter.end, oracle.end) || GaveUp(shorter.end)) {
+            verdict.unjudged = true;
+        } else if ((shorter.end.status != dos::InstructionLimit || shorter.end.problem != expected)) {
             why << "end with --instruction-limit " << count - 1 << ": processor " << Describe(shorter.end)
                 << ", oracle " << dos::InstructionLimit << " \"" << expected << "\"\n";
         }

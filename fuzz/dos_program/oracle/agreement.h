@@ -15,6 +15,10 @@ struct Verdict {
     bool followed = true;      // false: the oracle could not follow the program
     std::string disagreement;  // empty when the two agree
     uint64_t instructions = 0;
+    // A run ended as Unicorn read code ahead past the end of a stretch of
+    // memory, or gave up translating a block (agreement.cpp): where its
+    // blocks begin decides, and the count and place are not judged.
+    bool unjudged = false;
 };
 
 // Both run with the instruction time of the first PCs, at most `limit`

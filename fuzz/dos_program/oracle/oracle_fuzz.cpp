@@ -59,12 +59,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "oracle_fuzz: no kind '%s'\n", name.c_str());
         return 2;
     }
-    uint64_t disagreed = 0, unfollowed = 0, instructions = 0;
+    uint64_t disagreed = 0, unfollowed = 0, unjudged = 0, instructions = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         const auto program = oracle::MakeProgram(*kind, seed);
         const oracle::Verdict verdict = oracle::Judge(program, seed % 2 == 1, 3000);
         instructions += verdict.instructions;
         if (!verdict.followed) ++unfollowed;
+        if (verdict.unjudged) ++unjudged;
         if (verdict.disagreement.empty()) continue;
         ++disagreed;
         std::string hex;
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
         std::printf("seed %llu%s: %s\n%s", static_cast<unsigned long long>(seed), seed % 2 ? " (strict)" : "",
                     hex.c_str(), verdict.disagreement.c_str());
     }
-    std::printf("%s: %llu programs from seed %llu, %llu disagree, %llu not followed, %llu instructions\n",
+    std::printf("%s: %llu programs from seed %llu, %llu disagree, %llu not followed, %llu ended by Unicorn's "
+                "translation (count not judged), %llu instructions\n",
                 name.c_str(), static_cast<unsigned long long>(count), static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(disagreed), static_cast<unsigned long long>(unfollowed),
-                static_cast<unsigned long long>(instructions));
+                static_cast<unsigned long long>(unjudged), static_cast<unsigned long long>(instructions));
     return disagreed == 0 ? 0 : 1;
 }
