@@ -193,7 +193,14 @@ private:
         // (an instruction Zydis does not know may be a store to QEMU). The
         // flags may read otherwise the second time (QEMU computes them
         // lazily, and restores how before the store): the registers tell.
-        if (previousAt_ == linear && SameRegisters(state, previous_) && (!decoded || decoded->writesMemory)) return;
+        // It does so once: an instruction that goes to itself as it was
+        // counts again.
+        if (previousAt_ == linear && SameRegisters(state, previous_) && (!decoded || decoded->writesMemory) &&
+            !ranAgain_) {
+            ranAgain_ = true;
+            return;
+        }
+        ranAgain_ = false;
         const uint32_t base = (state[9] & 0xFFFFu) << 4;
         const uint32_t offset = linear - base;
         // Unicorn's code buffer must never fill (cpu/unicorn_escapes.h).
@@ -360,6 +367,7 @@ private:
     uint64_t count_ = 0, charged_ = 0;
     uint32_t last_ = 0;
     std::optional<uint32_t> previousAt_;
+    bool ranAgain_ = false;
     State previous_{};
     bool restart_ = false, flush_ = false;
     uint16_t restartIp_ = 0;
