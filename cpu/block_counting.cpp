@@ -11,14 +11,10 @@ namespace dos {
 
 using namespace run_constants;
 
-void ProgramSession::block(uint64_t address, uint32_t size) {
+[[gnu::always_inline]] inline void ProgramSession::block(uint64_t address, uint32_t size) {
     const auto linear = static_cast<uint32_t>(address);
     if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    if (wrap_ == Wrap::Running) {
-        restoreSegmentEnd();
-        restartAt(linear);
-        return;
-    }
+    if ((replay_.active | straddle_.active | restarted_ | flushWanted_) && unusualBlock(linear)) return;
     stepping_ = linear >= stepBegin_ && linear < stepEnd_;
     if (!stepping_ && takeInterrupt(linear)) {
         current_ = nullptr;
@@ -31,7 +27,6 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
         if (linear + size > stepEnd_) stepFrom(linear, linear + size);
         return;
     }
-    uncountRestartedStore(linear, size);
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
     if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
@@ -41,6 +36,10 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
         return;
     }
     if (code.writesMemory) blocks_.memoryMayChange();
+    if (code.replaysFaults) {
+        cpu_.read(EntryRegisters, blockEntry_);
+        portReads_.clear();
+    }
     current_ = &code;
     lastInstruction_ = linear;
     csMoved_ = code.movesCs;
@@ -48,78 +47,129 @@ void ProgramSession::block(uint64_t address, uint32_t size) {
     instructions_ += code.count();
     nextPort_ = 0;
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(blockStart_);
-    if (instructions_ >= nextCheck_) {
-        nextCheck_ = instructions_ + CheckInterval;
-        checkTime();
-    }
+    if (instructions_ >= nextCheck_) lookAtTheTime();
 }
 
-// A store into the code of its own block stops that block before the
-// store, which then runs alone in a block of its own: the block's
-// instructions from the store on were counted, and have not run.
-void ProgramSession::uncountRestartedStore(uint32_t linear, uint32_t size) {
-    if (!current_ || !current_->writesMemory || linear <= current_->address || linear >= current_->end()) return;
-    const auto index = current_->indexAt(linear);
-    if (!index || *index + 1 >= current_->count()) return;
-    if (uint32_t{current_->starts[*index + 1]} - current_->starts[*index] != size) return;
-    instructions_ = blockStart_ + *index;
+// A block while a fault is placed, after the instruction across the
+// segment's end, or after QEMU gave up the block before it: true if the
+// run goes on otherwise.
+bool ProgramSession::unusualBlock(uint32_t linear) {
+    if (replay_.active && replayLeft(linear)) return true;
+    if (flushDue(linear)) return true;
+    // The instruction across the segment's end has run: it left its range.
+    if (straddle_.active && linear != straddle_.at) {
+        leaveSegmentEnd();
+        restartAt(linear);
+        return true;
+    }
+    if (restarted_ && !restartedStepped_) {
+        restarted_ = false;
+        uncountFrom(linear);
+    }
+    return false;
+}
+
+// The block that ran last stopped before the instruction at `linear`,
+// which runs again: it and those after it were counted, and have not run.
+void ProgramSession::uncountFrom(uint32_t linear) {
+    if (!current_) return;
+    if (const auto index = current_->indexAt(linear)) instructions_ = blockStart_ + *index;
+}
+
+// Unicorn's code buffer is flushed between runs, before it holds too many
+// translations (the instruction across the segment's end is never
+// translated again meanwhile: its bytes are not there). Translations come
+// with blocks decoded anew and ranges stepped, whose number the looks at
+// the time follow.
+bool ProgramSession::flushDue(uint32_t linear) {
+    if (!flushWanted_ || straddle_.active || replay_.active) return false;
+    flushWanted_ = false;
+    flush_ = true;
+    restartAt(linear);
+    return true;
+}
+
+// The time, and the room the translations take (the flush comes before
+// the next block or instruction is counted).
+void ProgramSession::lookAtTheTime() {
+    nextCheck_ = instructions_ + CheckInterval;
+    checkTime();
+    flushWanted_ = TranslatedBytes() >= FlushedPastBytes;
 }
 
 // The linear range [begin, end) runs an instruction at a time from now on,
 // until another range does; the range before goes back to whole blocks.
 void ProgramSession::stepFrom(uint32_t begin, uint32_t end) {
-    if (stepHook_) {
-        cpu_.removeHook(*stepHook_);
-        cpu_.retranslate(stepBegin_, stepEnd_);
-    }
+    blocks_.translatedAgain();  // the time is looked at sooner
+    if (stepHook_) cpu_.removeHook(*stepHook_);
     stepBegin_ = begin;
     stepEnd_ = end;
     stepHook_ = cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnInstruction), this, begin, end - 1);
-    cpu_.retranslate(begin, end);
+    // Unicorn decides which code calls a hook as it translates: every
+    // translation goes (a range that spans two pages cannot be dropped
+    // alone: cpu/segment_end.cpp).
+    flush_ = true;
     restartAt(begin);
 }
 
-void ProgramSession::instruction(uint64_t address, uint32_t size) {
+// The size Unicorn gives is not used: for an instruction that ends in an
+// exception it is no size at all (F1F1F1F1h).
+void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (!stepping_) return;  // in a block that was counted whole
     const auto linear = static_cast<uint32_t>(address);
-    // Past the end of the segment, IP wraps to its offset 0.
-    if (linear >= segmentEnd()) {
-        restoreSegmentEnd();
-        restartAt(linear - SegmentBytes);
-        return;
-    }
-    if (linear + size > segmentEnd()) {
-        if (wrap_ == Wrap::None) {
-            fetchAcrossSegmentEnd(linear);
+    if (replay_.active && replayLeft(linear)) return;
+    if (flushWanted_ && flushDue(linear)) return;
+    // QEMU runs a store into its own block again: counted once.
+    const bool rerun = restarted_ && restartedStepped_ && linear == lastStepped_;
+    restarted_ = false;
+    if (straddle_.active) {
+        if (linear != straddle_.at) {
+            leaveSegmentEnd();
+            restartAt(linear >= segmentEnd() ? linear - SegmentBytes : linear);
             return;
         }
-        wrap_ = Wrap::Running;
+        unpark();  // translated: the instruction runs on the PC's memory
+    } else if (linear >= segmentEnd()) {
+        // Past the end of the segment, IP wraps to its offset 0.
+        restartAt(linear - SegmentBytes);
+        return;
+    } else if (acrossSegmentEnd(linear)) {
+        return;
+    }
+    if (rerun) return;
+    // Run again, the block ends at its last instruction at the latest.
+    if (replay_.active && instructions_ + 1 > replay_.count) {
+        replayDiverged();
+        return;
     }
     if (takeInterrupt(linear)) return;
     lastInstruction_ = linear;
-    if (size == 1 && memory_.byteAtLinear(lastInstruction_) == HaltOpcode) {
-        halt(linear);
-        return;
-    }
-    if (size >= 2 && IsFarTransferThroughRegister(instructionAt(lastInstruction_, size).view())) {
-        end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
-        return;
-    }
-    if (size >= 2 && IsDebugRegisterWrite(instructionAt(lastInstruction_, size).view())) {
-        end(NotProvided, "a move into a debug register (a breakpoint) is not provided by the simulated PC");
-        return;
-    }
+    placeCs_ = cs_;
     if (instructions_ + 1 > settings_.limits.instructions) {
         end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                   " instructions (--instruction-limit)");
         return;
     }
-    ++instructions_;
-    if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
-    if (instructions_ >= nextCheck_) {
-        nextCheck_ = instructions_ + CheckInterval;
-        checkTime();
+    const std::vector<uint8_t> bytes = wrappedInstruction(linear);
+    if (!bytes.empty() && bytes[0] == HaltOpcode) {
+        // With IF set it waits for the next interrupt; else the run ends.
+        halt(linear);
+        if (!end_) placeCs_.reset();
+        return;
     }
+    if (IsFarTransferThroughRegister(bytes)) {
+        end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
+        return;
+    }
+    if (IsDebugRegisterWrite(bytes)) {
+        end(NotProvided, "a move into a debug register (a breakpoint) is not provided by the simulated PC");
+        return;
+    }
+    placeCs_.reset();
+    ++instructions_;
+    lastStepped_ = linear;
+    if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
+    if (instructions_ >= nextCheck_) lookAtTheTime();
 }
 
 // The instructions run up to and with the in or out instruction the hook is
@@ -163,5 +213,15 @@ void ProgramSession::checkTime() {
                            " ms of real time (--time-limit)");
     }
 }
+
+// Here, so that the counting of a block is one call for Unicorn.
+void ProgramSession::OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
+    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.instruction(address, size); });
+}
+
+void ProgramSession::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
+    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.block(address, size); });
+}
+
 
 }  // namespace dos

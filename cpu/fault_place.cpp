@@ -27,7 +27,9 @@ void ProgramSession::placeInBlock(uint32_t ip) {
 // ends where the processor left IP (the faulting instruction, or the next
 // one after a trap).
 void ProgramSession::exception(uint8_t vector, uint32_t ip) {
-    lastInstruction_ = segmentBase() + (ip & 0xFFFFu);
+    // CS as the processor left it: a trap after a far transfer is at its
+    // target.
+    lastInstruction_ = (cpu_.read(UC_X86_REG_CS) << 4) + (ip & 0xFFFFu);
     if (vector == DivideErrorVector) {
         end(DivideOverflow, "divide overflow: division by zero or a quotient too large (DOS says \"Divide overflow\")");
         return;
@@ -43,29 +45,68 @@ InterruptSource ProgramSession::sourceOf(uint8_t vector, bool ipMovedPast) const
         return SourceOf(vector, std::span(current_->bytes).subspan(lastInstruction_ - current_->address),
                         ipMovedPast);
     }
-    return SourceOf(vector, instructionAt(lastInstruction_, MaxInstructionBytes).view(), ipMovedPast);
-}
-
-// Up to count bytes from a linear address, as far as the PC's memory goes.
-ProgramSession::InstructionBytes ProgramSession::instructionAt(uint32_t address, uint32_t count) const {
-    InstructionBytes instruction;
-    for (uint32_t i = 0; i < count && i < MaxInstructionBytes; ++i) {
-        const auto byte = memory_.byteAtLinear(address + i);
-        if (!byte) break;
-        instruction.bytes[instruction.size++] = *byte;
-    }
-    return instruction;
+    // As the processor fetched it, across the segment's end too.
+    return SourceOf(vector, wrappedInstruction(lastInstruction_), ipMovedPast);
 }
 
 void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {
     const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    const auto linear = static_cast<uint32_t>(address);
+    const std::string message = std::string(fetch ? "fetch" : write ? "write" : "read") +
+                                " outside the PC's memory, at linear address " + Hex(linear, 5) + "h";
     // A fetch ran nothing there: the place is the fetch's own CS:IP.
-    if (fetch) lastInstruction_ = static_cast<uint32_t>(address);
-    if (!fetch) placeAccess(static_cast<uint32_t>(address), !write);
-    end(OutsideMemory, std::string(fetch ? "fetch" : write ? "write" : "read") +
-                           " outside the PC's memory, at linear address " + Hex(static_cast<unsigned>(address), 5) +
-                           "h");
+    if (fetch) {
+        lastInstruction_ = linear;
+        end(OutsideMemory, message);
+        return;
+    }
+    placeCs_ = cs_;
+    if (replay_.active) {  // an instruction at a time: the place is the instruction's
+        if (write != replay_.write || linear != replay_.address) {
+            replayDiverged();
+            return;
+        }
+        end(OutsideMemory, message);
+        return;
+    }
+    placeAccess(linear, !write);
+    if (current_ && current_->replaysFaults && !stepping_) {
+        replay_ = Replay{true,           false,         write,   linear, current_->address, current_->end(),
+                         blockStart_ + current_->count(), lastInstruction_, instructions_, message};
+        cpu_.stop();
+        return;
+    }
+    end(OutsideMemory, message);
+}
+
+// The block runs again from its start and its registers then, an
+// instruction at a time, to the read or write outside memory (its stores
+// again store what they stored, its in instructions read what they read,
+// its out instructions are not made again).
+void ProgramSession::startReplay() {
+    replay_.requested = false;
+    replay_.active = true;
+    instructions_ = blockStart_;
+    portsReplayed_ = 0;
+    current_ = nullptr;
+    cpu_.write(EntryRegisters, blockEntry_);
+    stepFrom(replay_.begin, replay_.end);
+    cpu_.write(UC_X86_REG_EIP, restartIp_);
+}
+
+// It went otherwise (a store it made before changed what it does): the
+// registers alone say where the fault was.
+void ProgramSession::replayDiverged() {
+    lastInstruction_ = replay_.fallbackPlace;
+    instructions_ = replay_.fallbackCount;
+    end(OutsideMemory, replay_.message);
+}
+
+bool ProgramSession::replayLeft(uint32_t linear) {
+    if (!replay_.active || (linear >= replay_.begin && linear < replay_.end)) return false;
+    replayDiverged();
+    return true;
 }
 
 // Unicorn leaves IP at the start of the block after a read or write outside
@@ -101,10 +142,14 @@ AddressRegisters ProgramSession::addressRegisters() const {
             segment(v[8]), segment(v[9]), segment(v[10]), segment(v[11]), segment(v[12]), segment(v[13])};
 }
 
+// The instruction's own bytes, wrapping within its segment as it fetched
+// them.
 std::string ProgramSession::bytesAtLast() const {
+    const uint16_t cs = placeSegment();
+    const auto ip = static_cast<uint16_t>(lastInstruction_ - (uint32_t{cs} << 4));
     std::string bytes;
     for (uint32_t i = 0; i < 4; ++i) {
-        const auto byte = memory_.byteAtLinear(lastInstruction_ + i);
+        const auto byte = memory_.byteAt(cs, static_cast<uint16_t>(ip + i));
         if (!byte) break;
         bytes += (bytes.empty() ? "bytes " : " ") + Hex(*byte, 2);
     }

@@ -64,6 +64,55 @@ uint32_t SegmentBase(ZydisRegister segment, const AddressRegisters& r) {
     }
 }
 
+RegisterFamilies FamilyOf(ZydisRegister reg) {
+    switch (reg) {
+        case ZYDIS_REGISTER_AL: case ZYDIS_REGISTER_AH: case ZYDIS_REGISTER_AX: case ZYDIS_REGISTER_EAX: return 1u << 0;
+        case ZYDIS_REGISTER_CL: case ZYDIS_REGISTER_CH: case ZYDIS_REGISTER_CX: case ZYDIS_REGISTER_ECX: return 1u << 1;
+        case ZYDIS_REGISTER_DL: case ZYDIS_REGISTER_DH: case ZYDIS_REGISTER_DX: case ZYDIS_REGISTER_EDX: return 1u << 2;
+        case ZYDIS_REGISTER_BL: case ZYDIS_REGISTER_BH: case ZYDIS_REGISTER_BX: case ZYDIS_REGISTER_EBX: return 1u << 3;
+        case ZYDIS_REGISTER_SP: case ZYDIS_REGISTER_ESP: return 1u << 4;
+        case ZYDIS_REGISTER_BP: case ZYDIS_REGISTER_EBP: return 1u << 5;
+        case ZYDIS_REGISTER_SI: case ZYDIS_REGISTER_ESI: return 1u << 6;
+        case ZYDIS_REGISTER_DI: case ZYDIS_REGISTER_EDI: return 1u << 7;
+        case ZYDIS_REGISTER_ES: return 1u << 8;
+        case ZYDIS_REGISTER_CS: return 1u << 9;
+        case ZYDIS_REGISTER_SS: return 1u << 10;
+        case ZYDIS_REGISTER_DS: return 1u << 11;
+        case ZYDIS_REGISTER_FS: return 1u << 12;
+        case ZYDIS_REGISTER_GS: return 1u << 13;
+        default: return 0;
+    }
+}
+
+// The flags decide some addresses too (the direction of a string
+// instruction, a register set from a condition).
+constexpr RegisterFamilies FlagsFamily = 1u << 14;
+
+void AddFamilies(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands,
+                 DecodedInstruction& decoded) {
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY && operand.mem.type == ZYDIS_MEMOP_TYPE_MEM) {
+            decoded.addressing |= FamilyOf(operand.mem.base) | FamilyOf(operand.mem.index) |
+                                  FamilyOf(operand.mem.segment == ZYDIS_REGISTER_NONE ? ZYDIS_REGISTER_DS
+                                                                                      : operand.mem.segment);
+            if (instruction.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE | ZYDIS_ATTRIB_HAS_REPNE)) {
+                decoded.addressing |= FlagsFamily;
+            }
+        }
+        if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE)) {
+            decoded.writes |= operand.reg.value == ZYDIS_REGISTER_FLAGS || operand.reg.value == ZYDIS_REGISTER_EFLAGS
+                                  ? FlagsFamily
+                                  : FamilyOf(operand.reg.value);
+        }
+    }
+    // String instructions step SI and DI by the direction flag.
+    if (instruction.meta.category == ZYDIS_CATEGORY_STRINGOP) decoded.addressing |= FlagsFamily;
+    if (instruction.cpu_flags && (instruction.cpu_flags->modified | instruction.cpu_flags->set_0 |
+                                   instruction.cpu_flags->set_1 | instruction.cpu_flags->undefined)) {
+        decoded.writes |= FlagsFamily;
+    }
+}
+
 bool IsStackPointer(ZydisRegister reg) { return reg == ZYDIS_REGISTER_SP || reg == ZYDIS_REGISTER_ESP; }
 
 // The offset wraps at the address size, as real mode forms it.
@@ -110,8 +159,10 @@ std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> byt
     }
     const bool movesCs = instruction.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR ||
                          instruction.mnemonic == ZYDIS_MNEMONIC_IRET || instruction.mnemonic == ZYDIS_MNEMONIC_IRETD;
-    return DecodedInstruction{instruction.length, KindOf(instruction.mnemonic), movesCs,
-                              WritesMemory(instruction, operands)};
+    DecodedInstruction decoded{instruction.length, KindOf(instruction.mnemonic), movesCs,
+                               WritesMemory(instruction, operands)};
+    AddFamilies(instruction, operands, decoded);
+    return decoded;
 }
 
 std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,

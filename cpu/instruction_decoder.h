@@ -18,11 +18,18 @@ enum class InstructionKind : uint8_t {
     DebugRegisterWrite,  // not run: Unicorn 2.0.1 crashes on the breakpoint it arms
 };
 
+// Registers by family (AL, AH, AX and EAX are one), as bits.
+using RegisterFamilies = uint16_t;
+
 struct DecodedInstruction {
     uint8_t length = 0;
     InstructionKind kind = InstructionKind::Plain;
     bool movesCs = false;       // a far jump, call or return, iret
     bool writesMemory = false;  // any store, a push or a call among them
+    // The registers its memory operands' addresses are made of (the stack
+    // and string ones too), and those it writes.
+    RegisterFamilies addressing = 0;
+    RegisterFamilies writes = 0;
 };
 
 // The instruction at the start of `bytes`, nullopt if the bytes hold no

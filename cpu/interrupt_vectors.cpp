@@ -115,7 +115,11 @@ void ProgramSession::placeOutsideFirmware() {
     if (!inRom && !inDos) return;
     const FarAddress back = frames_.returnAddress();
     cpu_.write(UC_X86_REG_CS, back.segment);
-    lastInstruction_ = (uint32_t{back.segment} << 4) + static_cast<uint16_t>(back.offset - 2);
+    // After an int n, its call; a hardware interrupt's frame returns to the
+    // instruction it came before.
+    const uint32_t callAt = (uint32_t{back.segment} << 4) + static_cast<uint16_t>(back.offset - 2);
+    const bool afterInt = memory_.byteAtLinear(callAt) == uint8_t{0xCD};
+    lastInstruction_ = afterInt ? callAt : (uint32_t{back.segment} << 4) + back.offset;
 }
 
 }  // namespace dos

@@ -26,6 +26,7 @@ ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program
       dispatch_(pc, cpu_, memory_, settings),
       frames_(cpu_, pc.memory().bytes()),
       charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
+    blocks_.costsTowards(nextCheck_, InstructionsADecodeIsWorth);
     memory_.mapInto(cpu_);
     const PcMemory::Start start = memory_.load(program);
     InstallDosEntries(pc.memory().bytes());
@@ -36,7 +37,9 @@ ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program
     cpu_.write(UC_X86_REG_SS, start.ss);
     cpu_.write(UC_X86_REG_SP, start.sp);
     cpu_.write(UC_X86_REG_AX, start.ax);
-    cpu_.write(UC_X86_REG_EFLAGS, cpu_.read(UC_X86_REG_EFLAGS) | InterruptFlagBit);  // as DOS starts a program
+    if (settings.interruptsEnabledAtStart) {
+        cpu_.write(UC_X86_REG_EFLAGS, cpu_.read(UC_X86_REG_EFLAGS) | InterruptFlagBit);  // as DOS starts a program
+    }
     cpu_.addHook(UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), this);
     cpu_.addHook(UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this);
     cpu_.addHook(UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this);
@@ -47,7 +50,7 @@ ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program
 RunEnd ProgramSession::run() {
     started_ = std::chrono::steady_clock::now();
     const uc_err error = runToTheEnd();
-    restoreSegmentEnd();
+    leaveSegmentEnd();
     if (pending_) std::rethrow_exception(pending_);
     if (end_) return *end_;
     if (cpu_.aborted()) {
@@ -84,6 +87,12 @@ uc_err ProgramSession::runToTheEnd() {
     for (;;) {
         restart_ = false;
         const uc_err error = cpu_.run();
+        if (replay_.requested && !pending_ && !end_) startReplay();
+        if (flush_) {
+            flush_ = false;
+            cpu_.flushTranslations();
+        }
+        if (replay_.active && !pending_ && !end_) continue;
         if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;
         cpu_.write(UC_X86_REG_EIP, restartIp_);
     }
@@ -95,16 +104,15 @@ void ProgramSession::restartAt(uint32_t linear) {
     cpu_.stop();
 }
 
-void ProgramSession::OnInstruction(uc_engine*, uint64_t address, uint32_t size, void* self) {
-    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.instruction(address, size); });
-}
-
-void ProgramSession::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
-    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.block(address, size); });
-}
-
 void ProgramSession::OnInterrupt(uc_engine*, uint32_t number, void* self) {
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        if (s.replay_.active) {  // no interrupt in the block that faulted
+            s.replayDiverged();
+            return;
+        }
+        // An interrupt instruction across the segment's end has run; what
+        // answers it reads the PC's memory.
+        s.unpark();
         s.interrupt(static_cast<uint8_t>(number));
         if (!s.end_) s.interruptAnswered();
     });
@@ -118,41 +126,41 @@ bool ProgramSession::OnInvalidMemory(uc_engine*, uc_mem_type type, uint64_t addr
 uint32_t ProgramSession::OnIn(uc_engine*, uint32_t port, int size, void* self) {
     uint32_t value = 0;
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        if (s.replay_.active) {
+            value = s.portsReplayed_ < s.portReads_.size() ? s.portReads_[s.portsReplayed_++] : 0xFFFFFFFFu;
+            return;
+        }
         s.chargeTo(s.portInstruction());
         value = s.dispatch_.in(port, size);
         s.interruptsMayBePending_ = true;
+        if (s.current_ && s.current_->replaysFaults) s.portReads_.push_back(value);
     });
     return value;
 }
 
 void ProgramSession::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
     static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        if (s.replay_.active) return;
         s.chargeTo(s.portInstruction());
         s.dispatch_.out(port, size, value);
         s.interruptsMayBePending_ = true;
     });
 }
 
-template <typename Work>
-void ProgramSession::guard(Work work) {
-    if (pending_ || end_) return;
-    try {
-        work(*this);
-    } catch (const sim::ClockLimitReached& limit) {
-        end(ClockLimit, limit.what(), true);
-    } catch (...) {
-        pending_ = std::current_exception();
-        cpu_.stop();
-    }
-}
-
 // CS:IP of the instruction that ran last (the one that ends the run): from
 // the linear address, since Unicorn 2.0.1 reports IP wrongly after some
 // stops.
 std::string ProgramSession::place() const {
-    const uint32_t cs = cpu_.read(UC_X86_REG_CS);
+    const uint32_t cs = placeSegment();
     const uint32_t ip = (lastInstruction_ - (cs << 4)) & 0xFFFFu;
     return Hex(cs, 4) + ":" + Hex(ip, 4);
+}
+
+// The segment of the instruction that ran last: the one its block ran in,
+// for an end the counting or a read or write outside memory found (the
+// instruction may have gone on to change CS), else CS as it is.
+uint16_t ProgramSession::placeSegment() const {
+    return placeCs_ ? *placeCs_ : static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
 }
 
 void ProgramSession::end(int status, std::string problem, bool outputsKept) {

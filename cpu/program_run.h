@@ -27,6 +27,9 @@ struct RunSettings {
     RunLimits limits;
     bool strictFirmware = false;
     DosClockStart clock;  // where DOS's date and time begin
+    // IF at the start, as DOS starts a program; a judge that follows no
+    // hardware interrupts starts with it clear.
+    bool interruptsEnabledAtStart = true;
 };
 
 // Runs until the program ends or must be ended. A stop requested meanwhile

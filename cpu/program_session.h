@@ -20,6 +20,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cpu/instruction_decoder.h"
 #include "cpu/interrupt_dispatch.h"
@@ -29,6 +30,8 @@
 #include "cpu/program_run.h"
 #include "cpu/translated_blocks.h"
 #include "cpu/unicorn_cpu.h"
+#include "cpu/unicorn_escapes.h"
+#include "platform/sim/run_stop.h"
 #include "platform/sim/simulated_pc.h"
 
 namespace dos {
@@ -41,16 +44,24 @@ constexpr uint32_t MaxInstructionBytes = 15;
 constexpr uint8_t HaltOpcode = 0xF4;
 // Instructions between looks at the clock and at stop requests.
 constexpr uint64_t CheckInterval = 1u << 16;
-constexpr uint64_t InterruptsBetweenChecks = 1u << 10;
+// An interrupt may take long (int 21h function 09h writes up to 64 KiB),
+// and so may a block decoded anew (code that rewrites itself is translated
+// again each time): a few of them are enough for a look.
+constexpr uint64_t InterruptsBetweenChecks = 8;
+constexpr uint64_t InstructionsADecodeIsWorth = CheckInterval / 64;
 // Instructions whose time is charged to the clock at once: 14.6 ms at the
 // first PCs' pace.
 constexpr uint64_t ChargeInterval = 1u << 12;
+// Unicorn's code buffer is flushed once its translations take this much of
+// it (cpu/unicorn_escapes.h): a quarter, so that no block, however large,
+// can fill it meanwhile.
+constexpr std::size_t FlushedPastBytes = TranslationBufferBytes / 4;
 constexpr uint32_t SegmentBytes = 0x10000;
 }  // namespace run_constants
 
 std::string Hex(unsigned value, int digits);
 
-class ProgramSession {
+class ProgramSession : private StoreRestartListener {
 public:
     ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings);
     RunEnd run();
@@ -64,6 +75,7 @@ private:
     template <typename Work>
     void guard(Work work);
     std::string place() const;
+    uint16_t placeSegment() const;
     void end(int status, std::string problem, bool outputsKept = false);
     RunEnd fail(int status, std::string problem);
 
@@ -77,32 +89,36 @@ private:
 
     // Counting (block_counting.cpp).
     void block(uint64_t address, uint32_t size);
-    void uncountRestartedStore(uint32_t linear, uint32_t size);
+    bool unusualBlock(uint32_t linear);
+    void uncountFrom(uint32_t linear);
+    void lookAtTheTime();
+    bool flushDue(uint32_t linear);
     void stepFrom(uint32_t begin, uint32_t end);
-    void instruction(uint64_t address, uint32_t size);
+    void instruction(uint64_t address, uint32_t unicornSize);
     uint64_t portInstruction();
     void chargeTo(uint64_t count);
     void checkTime();
     void interruptAnswered();
 
     // The segment's end (segment_end.cpp).
-    void fetchAcrossSegmentEnd(uint32_t linear);
-    void restoreSegmentEnd();
+    std::vector<uint8_t> wrappedInstruction(uint32_t linear) const;
+    bool acrossSegmentEnd(uint32_t linear);
+    void park();
+    void unpark();
+    void leaveSegmentEnd();
+    void storeRestarts() override;
 
     // Places (fault_place.cpp).
     void placeInBlock(uint32_t ip);
     void exception(uint8_t vector, uint32_t ip);
     uint16_t lastIp() const { return static_cast<uint16_t>(lastInstruction_ - segmentBase()); }
     InterruptSource sourceOf(uint8_t vector, bool ipMovedPast) const;
-    struct InstructionBytes {
-        std::array<uint8_t, run_constants::MaxInstructionBytes> bytes{};
-        std::size_t size = 0;
-        std::span<const uint8_t> view() const { return {bytes.data(), size}; }
-    };
-    InstructionBytes instructionAt(uint32_t address, uint32_t count) const;
     void invalidMemory(uc_mem_type type, uint64_t address);
     void placeAccess(uint32_t address, bool read);
     AddressRegisters addressRegisters() const;
+    void startReplay();
+    void replayDiverged();
+    bool replayLeft(uint32_t linear);
     std::string bytesAtLast() const;
 
     // The program's interrupts (interrupt_dispatch.cpp).
@@ -149,14 +165,60 @@ private:
     bool stepping_ = false;
     bool restart_ = false;
     uint32_t restartIp_ = 0;
-    // The segment's first bytes copied past its end for an instruction that
-    // runs across it, and what they hid.
-    enum class Wrap { None, Copied, Running } wrap_ = Wrap::None;
-    uint32_t wrappedAt_ = 0;
-    std::array<uint8_t, run_constants::MaxInstructionBytes> pastSegmentEnd_{};
+    // The instruction that runs across the segment's end, while it runs.
+    struct Straddle {
+        bool active = false;
+        bool parked = false;  // the segment's first bytes stand past its end
+        uint32_t at = 0;      // the instruction, linear
+        uint32_t after = 0;   // the segment's end, linear
+        uint32_t bytes = 0;   // the instruction's bytes past it
+        std::array<uint8_t, run_constants::MaxInstructionBytes> hidden{};  // the next segment's, while parked
+    } straddle_;
+    // QEMU gave up the block that ran last for a store into its own code,
+    // to run the storing instruction again alone (cpu/unicorn_escapes.h).
+    bool restarted_ = false;
+    bool restartedStepped_ = false;  // an instruction counted on its own, not a block
+    uint32_t lastStepped_ = 0;  // the last instruction counted an instruction at a time
+    bool flush_ = false;        // between runs
+    bool flushWanted_ = false;  // before the next block or instruction
+    ListeningToStoreRestarts listening_{this};
+    // The registers a block that replays its faults began with, and what
+    // its in instructions read (cpu/translated_blocks.h).
+    static constexpr std::array<uc_x86_reg, 14> EntryRegisters = {
+        UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+        UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_ES,  UC_X86_REG_SS,
+        UC_X86_REG_DS,  UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EFLAGS};
+    std::array<uint32_t, EntryRegisters.size()> blockEntry_{};
+    std::vector<uint32_t> portReads_;
+    std::size_t portsReplayed_ = 0;
+    // A read or write outside memory that its block, run again an
+    // instruction at a time, places: where the registers alone put it, if
+    // the run again goes otherwise.
+    struct Replay {
+        bool requested = false, active = false, write = false;
+        uint32_t address = 0, begin = 0, end = 0;
+        uint64_t count = 0;  // counted with the block's last instruction
+        uint32_t fallbackPlace = 0;
+        uint64_t fallbackCount = 0;
+        std::string message;
+    } replay_;
     uint32_t lastInstruction_ = 0;
+    std::optional<uint16_t> placeCs_;  // see placeSegment()
     std::optional<RunEnd> end_;
     std::exception_ptr pending_;
 };
+
+template <typename Work>
+inline void ProgramSession::guard(Work work) {
+    if (pending_ || end_ || replay_.requested) return;
+    try {
+        work(*this);
+    } catch (const sim::ClockLimitReached& limit) {
+        end(ClockLimit, limit.what(), true);
+    } catch (...) {
+        pending_ = std::current_exception();
+        cpu_.stop();
+    }
+}
 
 }  // namespace dos

@@ -28,6 +28,7 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
         return found->second;
     }
     TranslatedBlock block = decode(address, size);
+    translatedAgain();
     if (found != blocks_.end()) {
         found->second = std::move(block);
         return found->second;
@@ -51,6 +52,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
     }
     block.bytes.assign(bytes.begin(), bytes.begin() + size);
     uint32_t offset = 0;
+    RegisterFamilies addressing = 0;
     while (offset < size) {
         const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
         if (!instruction || instruction->kind == InstructionKind::Halt ||
@@ -63,7 +65,9 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         block.starts.push_back(static_cast<uint16_t>(offset));
         block.movesCs = block.movesCs || instruction->movesCs;
         block.writesMemory = block.writesMemory || instruction->writesMemory;
+        addressing |= instruction->addressing;
         offset += instruction->length;
+        if (offset < size && (instruction->writes & addressing) != 0) block.replaysFaults = true;
     }
     block.stepped = offset != size;
     return block;

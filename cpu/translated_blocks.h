@@ -3,6 +3,7 @@
 // once when the block first runs and again only when its bytes change.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,11 @@ struct TranslatedBlock {
     bool stepped = false;
     bool movesCs = false;       // CS may differ after it
     bool writesMemory = false;  // it may change the memory, its own code too
+    // An instruction before its last writes a register that an address of
+    // it or of one before it is made of: the registers as a fault leaves
+    // them may not say which instruction it was, and the block runs again
+    // an instruction at a time from the registers it began with.
+    bool replaysFaults = false;
 
     uint32_t count() const { return static_cast<uint32_t>(starts.size()); }
     uint32_t end() const { return address + static_cast<uint32_t>(bytes.size()); }
@@ -51,6 +57,14 @@ public:
     // The memory may have changed: a block that writes it is about to run,
     // or the firmware answered.
     void memoryMayChange() { ++writes_; }
+    // Each block decoded, and each range whose translations were dropped,
+    // brings `threshold` closer by `step`: the caller's next look at the
+    // time, as these take long.
+    void costsTowards(uint64_t& threshold, uint64_t step) {
+        threshold_ = &threshold;
+        step_ = step;
+    }
+    void translatedAgain() { *threshold_ -= std::min(*threshold_, step_); }
 
 private:
     // The blocks seen last, by their address's low bits: most blocks run
@@ -74,6 +88,9 @@ private:
     std::unordered_map<uint32_t, TranslatedBlock> blocks_;
     std::array<Recent, RecentSlots> recent_{};
     uint64_t writes_ = 1;  // counts what may have written the memory
+    uint64_t unused_ = 0;
+    uint64_t* threshold_ = &unused_;
+    uint64_t step_ = 0;
 };
 
 }  // namespace dos

@@ -25,6 +25,7 @@ UnicornCpu::UnicornCpu() {
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open");
     cr0AtStart_ = read(UC_X86_REG_CR0);
+    TranslationsFlushed();
 }
 
 // An engine that aborted is closed like any other: it gave up translating
@@ -104,6 +105,12 @@ void UnicornCpu::write(std::span<const uc_x86_reg> regs, std::span<const uint32_
 void UnicornCpu::retranslate(uint64_t begin, uint64_t end) {
     UnicornAbortLanding none(nullptr);
     uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), begin, end);
+}
+
+void UnicornCpu::flushTranslations() {
+    UnicornAbortLanding none(nullptr);
+    uc_ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+    TranslationsFlushed();
 }
 
 void UnicornCpu::stop() {

@@ -44,6 +44,8 @@ public:
     // Drops what Unicorn has translated of the linear range [begin, end),
     // so that the next run translates it anew.
     void retranslate(uint64_t begin, uint64_t end);
+    // Drops every translation and gives their room back; never from a hook.
+    void flushTranslations();
     // Unicorn 2.0.1 gives up on some invalid instructions as it translates
     // them (tcg fatal error) instead of reporting them (cpu/unicorn_escapes.h):
     // run() then returns UC_ERR_INSN_INVALID with this set, and the engine

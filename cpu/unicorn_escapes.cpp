@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 namespace dos {
 
 namespace {
@@ -38,6 +40,9 @@ FILE* OpenTextStream() {
 }
 
 thread_local std::jmp_buf* landing = nullptr;
+thread_local uint64_t storeRestarts = 0;
+thread_local uintptr_t firstBlock = 0, lastBlock = 0;
+thread_local StoreRestartListener* restartListener = nullptr;
 
 // Outside a run Unicorn's message is the last word the process has: it
 // goes to standard error as Unicorn wrote it.
@@ -52,6 +57,18 @@ thread_local std::jmp_buf* landing = nullptr;
 UnicornAbortLanding::UnicornAbortLanding(std::jmp_buf* here) : previous_(landing) { landing = here; }
 
 UnicornAbortLanding::~UnicornAbortLanding() { landing = previous_; }
+
+uint64_t StoreRestarts() { return storeRestarts; }
+
+std::size_t TranslatedBytes() { return lastBlock - firstBlock; }
+
+void TranslationsFlushed() { firstBlock = lastBlock = 0; }
+
+ListeningToStoreRestarts::ListeningToStoreRestarts(StoreRestartListener* listener) : previous_(restartListener) {
+    restartListener = listener;
+}
+
+ListeningToStoreRestarts::~ListeningToStoreRestarts() { restartListener = previous_; }
 
 std::string TakeUnicornText() {
     std::string text;
@@ -100,6 +117,39 @@ int pcdemo_unicorn_memcmp(const void* a, const void* b, std::size_t size) {
     using Memcmp = int (*)(const void*, const void*, std::size_t);
     static const auto library = reinterpret_cast<Memcmp>(dlsym(RTLD_NEXT, "memcmp"));
     return library(a, b, size);
+}
+
+[[noreturn]] void __real_cpu_loop_exit_noexc_x86_64(void* cpu);
+
+// QEMU leaves the block for a store into its code (see StoreRestarts): the
+// listener's work is plain memory, with no call back into Unicorn.
+[[noreturn]] void __wrap_cpu_loop_exit_noexc_x86_64(void* cpu) {
+    ++dos::storeRestarts;
+    if (dos::restartListener) dos::restartListener->storeRestarts();
+    __real_cpu_loop_exit_noexc_x86_64(cpu);
+}
+
+void* __real_tb_gen_code_x86_64(void* cpu, uint64_t pc, uint64_t csBase, uint32_t flags, int cflags);
+
+// QEMU places each new block's descriptor and code after the last one in
+// its buffer, from the buffer's start after a flush.
+void* __wrap_tb_gen_code_x86_64(void* cpu, uint64_t pc, uint64_t csBase, uint32_t flags, int cflags) {
+    void* block = __real_tb_gen_code_x86_64(cpu, pc, csBase, flags, cflags);
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    if (at != 0) {
+        if (dos::firstBlock == 0 || at < dos::firstBlock) dos::firstBlock = at;
+        dos::lastBlock = std::max(dos::lastBlock, at);
+    }
+    return block;
+}
+
+void __real_tcg_exec_init_x86_64(void* uc, unsigned long bytes);
+
+// Unicorn asks for QEMU's default buffer, 1 GB, which a flush touches
+// whole; the processor flushes long before a buffer of its own size fills
+// (cpu/unicorn_cpu.h).
+void __wrap_tcg_exec_init_x86_64(void* uc, unsigned long) {
+    __real_tcg_exec_init_x86_64(uc, dos::TranslationBufferBytes);
 }
 
 int pcdemo_unicorn_printf_chk(int, const char* format, ...) {

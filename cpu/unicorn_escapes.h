@@ -13,6 +13,8 @@
 #pragma once
 
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dos {
@@ -35,5 +37,41 @@ private:
 // What Unicorn wrote since the last call (the end of it, at most a few
 // hundred characters); the buffer starts afresh.
 std::string TakeUnicornText();
+
+// A store into the code of the block that runs it makes QEMU give the block
+// up before the store and run the storing instruction again, alone in a
+// block of its own. The link sends QEMU's one way of doing so
+// (cpu_loop_exit_noexc, which Unicorn's x86 reaches from nowhere else in a
+// run without debug registers) through here (see cpu/CMakeLists.txt): the
+// restarts on this thread are counted, and the listener, if any, is told
+// before the instruction is translated again.
+uint64_t StoreRestarts();
+// The room Unicorn's translations take in its code buffer on this thread,
+// since its engine began or was last flushed (from the blocks tb_gen_code
+// makes, through the link in the same way): code that rewrites itself is
+// translated anew each time, and only a flush gives the room back. The
+// buffer is TranslationBufferBytes (tcg_exec_init, through the link): QEMU's
+// own flush of a full buffer crashes Unicorn 2.0.1 (tb_set_jmp_target).
+constexpr std::size_t TranslationBufferBytes = 4u << 20;
+std::size_t TranslatedBytes();
+void TranslationsFlushed();
+class StoreRestartListener {
+public:
+    virtual void storeRestarts() = 0;
+
+protected:
+    ~StoreRestartListener() = default;
+};
+// The listener on this thread while it exists.
+class ListeningToStoreRestarts {
+public:
+    explicit ListeningToStoreRestarts(StoreRestartListener* listener);
+    ~ListeningToStoreRestarts();
+    ListeningToStoreRestarts(const ListeningToStoreRestarts&) = delete;
+    ListeningToStoreRestarts& operator=(const ListeningToStoreRestarts&) = delete;
+
+private:
+    StoreRestartListener* previous_;
+};
 
 }  // namespace dos

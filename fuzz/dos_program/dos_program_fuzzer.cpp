@@ -59,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Unicorn speaks only as it gives up, and that the run's end has said.
     Check(dos::TakeUnicornText().empty(), "Unicorn wrote something of its own");
+    // The oracle (oracle/) does not yet follow the vector table, the ROM
+    // and the hardware interrupts, so its verdict is not asked for here.
     return 0;
 }

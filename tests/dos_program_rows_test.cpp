@@ -1,0 +1,158 @@
+// What the oracle (fuzz/dos_program/oracle) found the block processor doing
+// otherwise than a PC, one small program a case: each answers as a PC
+// does, counted, placed and timed as the oracle steps it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "cpu/program_run.h"
+#include "fuzz/dos_program/oracle/stepped_run.h"
+#include "platform/sim/console_sink.h"
+#include "platform/sim/simulated_pc.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Row {
+    const char* name;
+    std::string program;
+    uint64_t instructionLimit;
+    int status;
+    std::string problem;  // empty: the program ended itself
+    std::string traceEnd = "";  // the end of the trace, if it matters
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// A program that puts `head` at offset 0 of its segment and `tail` just
+// below its end, runs `setup` and jumps to the tail, so that the tail's
+// last instruction runs across offset FFFFh into the head.
+std::string AcrossTheSegmentsEnd(const std::string& tail, const std::string& head, const std::string& setup = "") {
+    const auto word = [](unsigned value) { return std::string{static_cast<char>(value), static_cast<char>(value >> 8)}; };
+    const unsigned tailAt = 0x10000 - static_cast<unsigned>(tail.size());
+    // Two copies (cld; mov si; mov di; mov cx; rep movsb) of 12 bytes, the
+    // setup and a jump of 3 bytes come before the head and the tail.
+    const unsigned headData = 0x100 + 2 * 12 + static_cast<unsigned>(setup.size()) + 3;
+    const unsigned tailData = headData + static_cast<unsigned>(head.size());
+    const auto copy = [&](unsigned from, unsigned to, std::size_t count) {
+        return "\xFC\xBE"s + word(from) + "\xBF"s + word(to) + "\xB9"s + word(static_cast<unsigned>(count)) +
+               "\xF3\xA4"s;
+    };
+    std::string code = copy(headData, 0, head.size()) + copy(tailData, tailAt, tail.size()) + setup;
+    code += "\xE9"s + word((tailAt - (0x100 + static_cast<unsigned>(code.size()) + 3)) & 0xFFFFu);
+    return code + head + tail;
+}
+
+constexpr uint64_t NoLimit = 1'000'000'000;
+const std::string At = "at 1000:";
+std::string Limit(const std::string& place, uint64_t count) {
+    return At + place + ": still running after " + std::to_string(count) + " instructions (--instruction-limit)";
+}
+
+// mov cx, 1000; L: mov word [L+4], 1234h (its own immediate); loop L;
+// mov ax, 4C00h; int 21h: 2,003 instructions.
+const std::string RewritesItsOwnImmediate = "\xB9\xE8\x03\xC7\x06\x07\x01\x34\x12\xE2\xF8\xB8\x00\x4C\xCD\x21"s;
+// mov di, 103h; mov cx, 4; rep stosb over the block's own mov cx, the
+// block's last instruction; exit: 9 instructions.
+const std::string RepStoresIntoItsBlock = "\xBF\x03\x01\xB9\x04\x00\xF3\xAA\xB8\x00\x4C\xCD\x21"s;
+// mov cx, 5; L: mov byte [L+4], 90h (its own immediate); lock cbw (which
+// Zydis does not know: the block runs an instruction at a time); loop L;
+// then a wait of nothing, whose line shows the clock: 21 instructions.
+const std::string SteppedStoreIntoItsBlock =
+    "\xB9\x05\x00\xC6\x06\x07\x01\x90\xF0\x98\xE2\xF7\xB4\x86\x31\xC9\x31\xD2\xCD\x15\xCD\x20"s;
+// mov si, 10h; mov al, [si]; mov ax, A000h; mov ds, ax; mov al, [si].
+const std::string ReadOutsideAfterTheSameReadInside = "\xBE\x10\x00\x8A\x04\xB8\x00\xA0\x8E\xD8\x8A\x04\xCD\x20"s;
+// lock cbw; ud2, copied to 9000:0100 and jumped to.
+const std::string LockedCbwAtTheTopOfMemory =
+    "\xB8\x00\x90\x8E\xC0\xBE\x16\x01\xBF\x00\x01\xB9\x04\x00\xFC\xF3\xA4\xEA\x00\x01\x00\x90\xF0\x98\x0F\x0B"s;
+// es: at FFFFh and mov [bx], al at 0000h (ES = 2000h, BX = 0, AL = 5Ah);
+// then mov al, es:[0]; exit with AL: 5Ah if the write landed.
+const std::string StoreIntoTheNextSegment = AcrossTheSegmentsEnd(
+    "\x26"s, "\x88\x07\x26\xA0\x00\x00\xB4\x4C\xCD\x21"s, "\xB8\x00\x20\x8E\xC0\x31\xDB\xB0\x5A"s);
+// ds: at FFFFh, mov [bx], al at 0000h: the write lands at its own
+// segment's offset 0; the next segment's first byte stays 0.
+const std::string StoreIntoItsOwnSegmentsStart = AcrossTheSegmentsEnd(
+    "\x3E"s, "\x88\x07\x26\xA0\x00\x00\xB4\x4C\xCD\x21"s, "\xB8\x00\x20\x8E\xC0\x31\xDB\xB0\x5A"s);
+// rep at FFFFh, movsb at 0000h: 5 bytes from 200h to 300h, then exit with
+// the byte at 304h (77h).
+const std::string RepMovsbAcrossTheSegmentsEnd = AcrossTheSegmentsEnd(
+    "\xF3"s, "\xA4\xA0\x04\x03\xB4\x4C\xCD\x21"s,
+    "\xBE\x00\x02\xBF\x00\x03\xB9\x05\x00\xC6\x06\x04\x02\x77"s);
+// mov al, 0; inc byte [101h]; jmp back: it rewrites its own immediate for
+// ever, each pass translated anew (100,000 instructions fill the code
+// buffer many times over).
+const std::string IncrementsItsOwnImmediate = "\xB0\x00\xFE\x06\x01\x01\xEB\xF8"s;
+// 0Fh at FFFFh, 0Bh at 0000h: ud2 across the segment's end.
+const std::string InvalidOpcodeAcrossTheSegmentsEnd = AcrossTheSegmentsEnd("\x0F"s, "\x0B"s);
+
+class Rows : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
+    const Row& row = GetParam();
+    auto loaded = dos::LoadComImage(std::vector<uint8_t>(row.program.begin(), row.program.end()), "row");
+    ASSERT_TRUE(std::holds_alternative<dos::ComImage>(loaded));
+    const auto& image = std::get<dos::ComImage>(loaded);
+    dos::RunSettings settings;
+    settings.limits.instructions = row.instructionLimit;
+    sim::Config config;
+    config.instructionTime = sim::InstructionTime{};
+    for (const bool oracle : {false, true}) {
+        if (oracle && row.instructionLimit > 10'000'000) continue;  // too long a run for the oracle here
+        sim::SimulatedPc pc(config);
+        sim::CollectingSink console;
+        pc.setConsole(console);
+        std::ostringstream trace;
+        pc.startTrace(trace);
+        const dos::RunEnd end =
+            oracle ? oracle::RunStepped(pc, image, settings).end : dos::RunComProgram(pc, image, settings);
+        pc.stopTrace();
+        EXPECT_EQ(end.status, row.status) << (oracle ? "the oracle" : "the processor");
+        EXPECT_EQ(end.problem, row.problem) << (oracle ? "the oracle" : "the processor");
+        const std::string text = trace.str();
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), row.traceEnd.size())), row.traceEnd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, Rows,
+    ::testing::Values(
+        Row{"LoopWhoseFirstInstructionRewritesItself", RewritesItsOwnImmediate, 2003, 0, ""},
+        Row{"LoopWhoseFirstInstructionRewritesItselfOneShort", RewritesItsOwnImmediate, 2002, 106, Limit("010E", 2002)},
+        Row{"RepStosbLastInItsBlockStoringIntoIt", RepStoresIntoItsBlock, 9, 0, ""},
+        Row{"RepStosbLastInItsBlockStoringIntoItOneShort", RepStoresIntoItsBlock, 8, 106, Limit("010B", 8)},
+        // 21 instructions of 3.5619 us before the wait: 75 us, the wait's
+        // own to the tick at 977 us.
+        Row{"StoreIntoItsBlockRunAnInstructionAtATime", SteppedStoreIntoItsBlock, NoLimit, 0, "",
+            "wait 906 us (clock 977 us)\n"},
+        Row{"StoreIntoItsBlockRunAnInstructionAtATimeOneShort", SteppedStoreIntoItsBlock, 20, 106, Limit("0114", 20)},
+        Row{"ReadOutsideMemoryPlacedByItsOwnOperands", ReadOutsideAfterTheSameReadInside, NoLimit, 104,
+            At + "010A: read outside the PC's memory, at linear address A0010h"},
+        Row{"ExceptionIsNoSegmentEnd", LockedCbwAtTheTopOfMemory, NoLimit, 102,
+            "at 9000:0102: invalid opcode (exception 6), bytes 0F 0B 00 00"},
+        Row{"StoreAcrossTheSegmentsEndIntoTheNextSegment", StoreIntoTheNextSegment, NoLimit, 0x5A, ""},
+        Row{"StoreAcrossTheSegmentsEndIntoItsOwnStart", StoreIntoItsOwnSegmentsStart, NoLimit, 0, ""},
+        Row{"RepMovsbAcrossTheSegmentsEnd", RepMovsbAcrossTheSegmentsEnd, NoLimit, 0x77, ""},
+        Row{"LoopThatRewritesItselfForEver", IncrementsItsOwnImmediate, 100'000, 106, Limit("0102", 100'000)},
+        Row{"InstructionLimitBeforeHlt", "\x90\xF4"s, 1, 106, Limit("0101", 1)},
+        Row{"InvalidOpcodeAcrossTheSegmentsEndShowsItsOwnBytes", InvalidOpcodeAcrossTheSegmentsEnd, NoLimit, 102,
+            At + "FFFF: invalid opcode (exception 6), bytes 0F 0B 20 00"}));
+
+// int 21h function 09h with a 60,000-byte string, for ever: the time limit
+// is looked at between calls, not only every so many of them.
+TEST(TimeLimit, HoldsAgainstLongCalls) {
+    std::string program = "\xBA\x0B\x01\xB4\x09\xCD\x21\xEB\xF7\x90\x90"s + std::string(60000, 'A') + "$";
+    auto loaded = dos::LoadComImage(std::vector<uint8_t>(program.begin(), program.end()), "row");
+    sim::SimulatedPc pc;
+    sim::CollectingSink console;
+    pc.setConsole(console);
+    dos::RunSettings settings;
+    settings.limits.time = std::chrono::milliseconds(50);
+    const dos::RunEnd end = dos::RunComProgram(pc, std::get<dos::ComImage>(loaded), settings);
+    EXPECT_EQ(end.status, dos::TimeLimit);
+    EXPECT_EQ(end.problem, At + "0105: still running after 50 ms of real time (--time-limit)");
+}
+
+}  // namespace
