@@ -246,9 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"WriteOutsideMemoryAfterAWriteInside", BadProgram::File,
                    "\xB8\x00\xF0\x8E\xC0\xBF\x10\x00\x88\x01\x26\x88\x05"s, "", 104,
                    LoadedAt + "010A: write outside the PC's memory, at linear address F0010h"},
-        BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xEB\xFE"s,
+        // cli; jmp $: with interrupts on, the limit could fall in the ROM's
+        // timer handler, wherever the host's speed puts it.
+        BadProgram{"RunawayPastTheTimeLimit", BadProgram::File, "\xFA\xEB\xFE"s,
                    "--time-limit 0.05 --instruction-limit 1000000000000000", 107,
-                   LoadedAt + "0100: still running after 50 ms of real time (--time-limit)"}));
+                   LoadedAt + "0101: still running after 50 ms of real time (--time-limit)"}));
 
 // A VGA mode asked of the colour adapter is ignored as a CGA's BIOS ignores
 // it, the trace says so, and the write into the VGA's memory that follows
@@ -276,10 +278,10 @@ TEST(RefusedModes, AreNamedInTheTraceAndWhenTheirMemoryIsMissing) {
 TEST(RealTimeRuns, EndARunawayAtTheirTimeLimit) {
     ScratchFolder scratch;
     const std::string program = scratch / "P.COM";
-    WriteBytes(program, "\xEB\xFE"s);  // jmp $
+    WriteBytes(program, "\xFA\xEB\xFE"s);  // cli; jmp $
     const PcsimRun run = RunPcsimWords(scratch, "--no-window --no-sound --time-limit 0.2 " + program);
     EXPECT_EQ(run.status, dos::TimeLimit) << run.err;
-    EXPECT_EQ(run.err, "pcsim: " + program + " at 1000:0100: still running after 200 ms of real time (--time-limit)\n");
+    EXPECT_EQ(run.err, "pcsim: " + program + " at 1000:0101: still running after 200 ms of real time (--time-limit)\n");
 }
 
 // The clock's limit ends a run that waits on and on, about 2.1 million of
