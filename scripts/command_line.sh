@@ -41,3 +41,26 @@ read_command_line() {
 
 # Seconds as 60, 2.5 or .5: a number above 0.
 is_seconds() { [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $1 =~ [1-9] ]]; }
+
+# The emulator's timeout leads a process group of its own, which a signal
+# to the script's group does not reach. A run still going as the script
+# ends is given up: the whole group is ended at once (an emulator may not
+# yet heed SIGTERM while it starts), and the folder $work removed. The
+# caller sets emulator to timeout's process while it runs. A signal ends
+# the run at once, and the script as that signal would.
+end_emulator_with_the_script() {
+    emulator=""
+    trap end_emulator EXIT
+    local signal
+    for signal in HUP INT TERM; do
+        trap "end_emulator; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
+    done
+}
+
+end_emulator() {
+    if [ -n "$emulator" ]; then
+        kill -KILL -- "-$emulator" 2>/dev/null || kill -KILL "$emulator" 2>/dev/null || true
+        wait "$emulator" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}

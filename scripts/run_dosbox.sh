@@ -91,23 +91,7 @@ fail() {
 command -v dosbox >/dev/null || fail 125 "dosbox is not installed (make deps installs it)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/run_dosbox.XXXXXX") || fail 125 "cannot make a folder in ${TMPDIR:-/tmp}"
-dosbox=""
-# DOSBox's timeout leads a process group of its own, which a signal to this
-# script's group does not reach. A run still going here is given up, so the
-# script ends that whole group at once (DOSBox may not yet heed SIGTERM
-# while it starts), and waits for timeout.
-finish() {
-    if [ -n "$dosbox" ]; then
-        kill -KILL -- "-$dosbox" 2>/dev/null || kill -KILL "$dosbox" 2>/dev/null || true
-        wait "$dosbox" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap finish EXIT
-# A signal ends the run at once, and the script as that signal would.
-for signal in HUP INT TERM; do
-    trap "finish; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
-done
+end_emulator_with_the_script
 cp -- "$program" "$work/PROGRAM.COM"
 
 # SDL 1.2's disk driver writes every sample DOSBox mixes to a file. Its
@@ -165,9 +149,9 @@ CONF
 status=0
 (cd "$work" && exec env HOME=. SDL_VIDEODRIVER=dummy "${audio[@]}" \
     timeout --kill-after=5 "$seconds" dosbox -conf dosbox.conf >dosbox.log 2>&1 </dev/null) &
-dosbox=$!
-wait "$dosbox" || status=$?
-dosbox=""
+emulator=$!
+wait "$emulator" || status=$?
+emulator=""
 
 # What the program wrote is kept whatever came of the run.
 [ ! -f "$work/OUT.TXT" ] || cp -- "$work/OUT.TXT" "$output" || fail 125 "cannot write $output"

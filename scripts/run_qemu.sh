@@ -103,23 +103,7 @@ fail() {
 command -v qemu-system-i386 >/dev/null || fail 125 "qemu-system-i386 is not installed (make deps installs it)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/run_qemu.XXXXXX") || fail 125 "cannot make a folder in ${TMPDIR:-/tmp}"
-qemu=""
-# QEMU's timeout leads a process group of its own, which a signal to this
-# script's group does not reach. A run still going here is given up, so the
-# script ends that whole group at once (QEMU may not yet heed SIGTERM
-# while it starts), and waits for timeout.
-finish() {
-    if [ -n "$qemu" ]; then
-        kill -KILL -- "-$qemu" 2>/dev/null || kill -KILL "$qemu" 2>/dev/null || true
-        wait "$qemu" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap finish EXIT
-# A signal ends the run at once, and the script as that signal would.
-for signal in HUP INT TERM; do
-    trap "finish; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
-done
+end_emulator_with_the_script
 
 # A value inside one of QEMU's option lists, where a comma is written twice.
 option_value() { printf '%s' "${1//,/,,}"; }
@@ -183,12 +167,12 @@ timeout --kill-after=5 "$seconds" qemu-system-i386 -machine pc,pcspk-audiodev=so
     -chardev "file,id=loader,path=$(option_value "$work/loader.txt")" -serial chardev:loader \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${audio[@]}" "${trace[@]}" \
     -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.log" &
-qemu=$!
+emulator=$!
 
 # The loader's last line: the program's exit status, or why it stopped.
 end_line() { grep -a -m 1 -E '^boot: (exit status|stopped:) ' "$work/loader.txt" 2>/dev/null | tr -d '\r'; }
 ended=""
-while kill -0 "$qemu" 2>/dev/null; do
+while kill -0 "$emulator" 2>/dev/null; do
     ended=$(end_line) && break
     sleep 0.1
 done
@@ -197,8 +181,8 @@ if [ -n "$ended" ]; then
     echo "sendkey ret" >&3
 fi
 status=0
-wait "$qemu" || status=$?
-qemu=""
+wait "$emulator" || status=$?
+emulator=""
 [ -n "$ended" ] || ended=$(end_line) || true
 
 [ ! -f "$work/console.txt" ] || cp -- "$work/console.txt" "$output" || fail 125 "cannot write $output"
