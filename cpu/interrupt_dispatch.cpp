@@ -9,6 +9,7 @@ namespace dos {
 namespace {
 
 constexpr uint8_t ProgramTerminate = 0x20;
+constexpr uint8_t VideoWriteString = 0x13;
 constexpr uint32_t CarryFlag = 1u << 0;
 constexpr uint32_t ZeroFlag = 1u << 6;
 
@@ -48,7 +49,7 @@ std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptSt
         case DosAnswer::Kind::Failed: return CallEnd{dos.status, dos.problem};
         case DosAnswer::Kind::Returned: break;
         case DosAnswer::Kind::NotDos: {
-            const sim::Answer answer = pc_.interrupt(number, regs, extras(number));
+            const sim::Answer answer = pc_.interrupt(number, regs, extras(number, function));
             if (answer == sim::Answer::NotProvided) return CallEnd{NotProvided, notProvided(number)};
             if (answer == sim::Answer::WaitsForever) return CallEnd{NoKeyToCome, waitsForever(number)};
             if (answer == sim::Answer::Waits) {
@@ -73,10 +74,14 @@ DosAnswer InterruptDispatch::dosCall(pc::Registers& regs) {
     return answer;
 }
 
-// ES:BP only for the video firmware, whose string function reads them.
-sim::CallExtras InterruptDispatch::extras(uint8_t number) const {
-    if (number != pc::VideoInterruptNumber) return {};
-    return {static_cast<uint16_t>(cpu_.read(UC_X86_REG_ES)), static_cast<uint16_t>(cpu_.read(UC_X86_REG_BP))};
+// ES:BP only for the video firmware's string function, the one that reads
+// them: no other call pays for their reading.
+sim::CallExtras InterruptDispatch::extras(uint8_t number, uint8_t function) const {
+    if (number != pc::VideoInterruptNumber || function != VideoWriteString) return {};
+    constexpr std::array regs = {UC_X86_REG_ES, UC_X86_REG_BP};
+    std::array<uint32_t, regs.size()> values{};
+    cpu_.read(regs, values);
+    return {static_cast<uint16_t>(values[0]), static_cast<uint16_t>(values[1])};
 }
 
 std::string InterruptDispatch::waitsForever(uint8_t number) const {

@@ -55,7 +55,7 @@ public:
 private:
     // DOS reads DS and ES, and may set ES.
     DosAnswer dosCall(pc::Registers& regs);
-    sim::CallExtras extras(uint8_t number) const;
+    sim::CallExtras extras(uint8_t number, uint8_t function) const;
     std::string waitsForever(uint8_t number) const;
     void setRegisters(const InterruptState& before, const pc::Registers& regs, bool carry,
                       std::optional<bool> zero);

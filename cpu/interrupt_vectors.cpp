@@ -4,6 +4,7 @@
 #include "cpu/program_session.h"
 #include "cpu/run_end.h"
 #include "platform/firmware.h"
+#include "platform/sim/firmware/bios_data_area.h"
 
 namespace dos {
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr uint16_t EscapeBytes = 2;  // int n
 constexpr uint8_t BreakVector = 0x23;
+constexpr uint8_t EquipmentVector = 0x11;
+constexpr uint16_t ColourCrtc = 0x3D4, MonochromeCrtc = 0x3B4;
 
 }  // namespace
 
@@ -25,16 +28,18 @@ std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t i
 // A vector that still points at an entry which begins with the escape of
 // its own service is answered at once: the entry's escape and iret would
 // do exactly that, at the price of two more trips through the hook.
+// (CS is the block's: `cs_`, which every block that follows a change of CS
+// reads anew.)
 void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state) {
-    const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
+    const uint16_t cs = cs_;
     const auto ip = static_cast<uint16_t>(state.ip);
-    if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
-        runEscape(escape->work, number, state, cs, ip);
-        return;
+    if (cs == sim::Rom::Segment || cs == DosSegment) {
+        if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
+            runEscape(escape->work, number, state, cs, ip);
+            return;
+        }
     }
-    const FarAddress handler = frames_.vector(number);
-    const auto entry = escapeAt(handler.segment, static_cast<uint16_t>(handler.offset + EscapeBytes));
-    if (entry && entry->work == sim::Rom::Work::Service && entry->vector == number) {
+    if (entersOwnService(number, frames_.vector(number))) {
         // A DOS function that waits for a key waits in DOS's entry, as if
         // the program's int had gone there.
         if (!runService(number, state, false) || number != pc::DosInterruptNumber) return;
@@ -48,6 +53,20 @@ void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state)
         return;
     }
     jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
+}
+
+// Whether the handler at `handler` is the entry that begins with the escape
+// of vector `number`'s own service. The escapes stand where the ROM and DOS
+// put them for the whole run, so the answer for a handler is kept, a vector
+// at a time: a program's calls mostly go through vectors nobody moves.
+bool ProgramSession::entersOwnService(uint8_t number, FarAddress handler) {
+    const uint32_t key = uint32_t{handler.segment} << 16 | handler.offset;
+    ServiceEntry& known = serviceEntries_[number];
+    if (!known.known || known.handler != key) {
+        const auto entry = escapeAt(handler.segment, static_cast<uint16_t>(handler.offset + EscapeBytes));
+        known = {key, true, entry && entry->work == sim::Rom::Work::Service && entry->vector == number};
+    }
+    return known.service;
 }
 
 // On at CS:IP: from the interrupt hook by writing them (Unicorn goes on
@@ -96,13 +115,26 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
 // False when the run ends. In an entry, the flags the service answered go
 // into the frame its iret takes back.
 bool ProgramSession::runService(uint8_t number, const InterruptState& state, bool inEntry) {
-    interruptsMayBePending_ = true;
-    if (auto ended = dispatch_.call(number, state)) {
+    const uint64_t before = pc_.clock().now();
+    auto ended = dispatch_.call(number, state);
+    if (pc_.clock().now() != before || !leavesInterruptLinesAlone(number)) interruptsMayBePending_ = true;
+    if (ended) {
         end(ended->status, std::move(ended->problem));
         return false;
     }
     if (inEntry && !dispatch_.waits()) frames_.answerFlags(cpu_.read(UC_X86_REG_EFLAGS));
     return true;
+}
+
+// The video, equipment and memory-size services touch no device that
+// raises an interrupt line, unless the clock moves (the bell) or the video
+// firmware's CRTC port in the data area was made another device's.
+bool ProgramSession::leavesInterruptLinesAlone(uint8_t number) {
+    if (number == pc::VideoInterruptNumber) {
+        const uint16_t crtc = pc_.dataArea().word(sim::bda::CrtcPort);
+        return crtc == ColourCrtc || crtc == MonochromeCrtc;
+    }
+    return number == EquipmentVector || number == pc::MemorySizeInterruptNumber;
 }
 
 // A run that ends in a service (or in the clock's limit, in a wait) ends at

@@ -128,7 +128,9 @@ private:
     std::optional<sim::Rom::Escape> escapeAt(uint16_t cs, uint16_t ip) const;
     void vectorOrEscape(uint8_t number, const InterruptState& state);
     void runEscape(sim::Rom::Work work, uint8_t number, const InterruptState& state, uint16_t cs, uint16_t ip);
+    bool entersOwnService(uint8_t number, FarAddress handler);
     bool runService(uint8_t number, const InterruptState& state, bool inEntry);
+    bool leavesInterruptLinesAlone(uint8_t number);
     void jumpTo(FarAddress to, bool viaRestart);
     void placeOutsideFirmware();
 
@@ -144,6 +146,13 @@ private:
     TranslatedBlocks blocks_;
     InterruptDispatch dispatch_;
     InterruptFrames frames_;
+    // Per vector: whether its handler, as last seen, is its service's entry.
+    struct ServiceEntry {
+        uint32_t handler = 0;  // segment << 16 | offset
+        bool known = false;
+        bool service = false;
+    };
+    std::array<ServiceEntry, 256> serviceEntries_{};
     // Whether a hardware interrupt may have been requested since the last look.
     bool interruptsMayBePending_ = true;
     std::chrono::steady_clock::time_point started_;
