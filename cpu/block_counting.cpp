@@ -11,43 +11,55 @@ namespace dos {
 
 using namespace run_constants;
 
+// The path of every block is kept short: what only some blocks need is in
+// functions of its own, out of the way.
 [[gnu::always_inline]] inline void ProgramSession::block(uint64_t address, uint32_t size) {
     const auto linear = static_cast<uint32_t>(address);
     if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    if ((replay_.active | straddle_.active | restarted_ | flushWanted_) && unusualBlock(linear)) return;
-    stepping_ = linear >= stepBegin_ && linear < stepEnd_;
-    if (!stepping_ && takeInterrupt(linear)) {
-        current_ = nullptr;
+    if ((replay_.active | straddle_.active | restarted_ | flushWanted_) && unusualBlock(linear)) [[unlikely]] {
         return;
     }
-    if (stepping_) {
-        blocks_.memoryMayChange();
+    stepping_ = linear >= stepBegin_ && linear < stepEnd_;
+    if (stepping_) [[unlikely]] {
+        steppedBlock(linear, size);
+        return;
+    }
+    if (takeInterrupt(linear)) [[unlikely]] {
         current_ = nullptr;
-        csMoved_ = true;
-        if (linear + size > stepEnd_) stepFrom(linear, linear + size);
         return;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
+    if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > instructionLimit_) [[unlikely]] {
         // With room past the block for an instruction that starts past the
         // segment's end.
         stepFrom(linear, linear + size + MaxInstructionBytes);
         return;
     }
     if (code.writesMemory) blocks_.memoryMayChange();
-    if (code.replaysFaults) {
-        cpu_.read(EntryRegisters, blockEntry_);
-        portReads_.clear();
-    }
+    if (code.replaysFaults) [[unlikely]] keepEntryRegisters();
     current_ = &code;
     lastInstruction_ = linear;
     csMoved_ = code.movesCs;
     blockStart_ = instructions_;
     instructions_ += code.count();
     nextPort_ = 0;
-    if (instructions_ - charged_ >= ChargeInterval) chargeTo(blockStart_);
-    if (instructions_ >= nextCheck_) lookAtTheTime();
+    if (instructions_ - charged_ >= ChargeInterval) [[unlikely]] chargeTo(blockStart_);
+    if (instructions_ >= nextCheck_) [[unlikely]] lookAtTheTime();
+}
+
+// A block of the range that runs an instruction at a time: counted by its
+// instructions' hook.
+void ProgramSession::steppedBlock(uint32_t linear, uint32_t size) {
+    blocks_.memoryMayChange();
+    current_ = nullptr;
+    csMoved_ = true;
+    if (linear + size > stepEnd_) stepFrom(linear, linear + size);
+}
+
+void ProgramSession::keepEntryRegisters() {
+    cpu_.read(EntryRegisters, blockEntry_);
+    portReads_.clear();
 }
 
 // A block while a fault is placed, after the instruction across the
@@ -145,7 +157,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (takeInterrupt(linear)) return;
     lastInstruction_ = linear;
     placeCs_ = cs_;
-    if (instructions_ + 1 > settings_.limits.instructions) {
+    if (instructions_ + 1 > instructionLimit_) {
         end(InstructionLimit, "still running after " + std::to_string(settings_.limits.instructions) +
                                   " instructions (--instruction-limit)");
         return;

@@ -11,8 +11,7 @@ namespace dos {
 // held back by a clear interrupt flag is looked at again at every block.
 // Always by stopping the run and going on at the handler: from the hooks
 // of blocks and instructions, the only safe way to move IP.
-bool ProgramSession::takeInterrupt(uint32_t linear) {
-    if (!interruptsMayBePending_) return false;
+bool ProgramSession::takePendingInterrupt(uint32_t linear) {
     if (!pc_.pendingInterrupt()) {
         interruptsMayBePending_ = false;
         return false;

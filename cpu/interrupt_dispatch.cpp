@@ -13,18 +13,14 @@ constexpr uint8_t VideoWriteString = 0x13;
 constexpr uint32_t CarryFlag = 1u << 0;
 constexpr uint32_t ZeroFlag = 1u << 6;
 
-constexpr std::array<uc_x86_reg, 6> InterruptRegisters = {
-    UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_EFLAGS};
-
 }  // namespace
 
 InterruptDispatch::InterruptDispatch(sim::SimulatedPc& pc, UnicornCpu& cpu, PcMemory& memory,
                                      const RunSettings& settings)
     : pc_(pc), cpu_(cpu), dos_(pc, memory, settings.clock), strictFirmware_(settings.strictFirmware) {}
 
-InterruptState InterruptDispatch::state() const {
-    std::array<uint32_t, InterruptRegisters.size()> v{};
-    cpu_.read(InterruptRegisters, v);
+InterruptState InterruptDispatch::state() {
+    const auto& v = interruptRegisters_.read(cpu_);
     InterruptState state;
     state.ip = v[0];
     state.regs = {static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), static_cast<uint16_t>(v[3]),
@@ -85,7 +81,7 @@ sim::CallExtras InterruptDispatch::extras(uint8_t number, uint8_t function) cons
 }
 
 std::string InterruptDispatch::waitsForever(uint8_t number) const {
-    return "int " + Hex(number, 2) + "h function " + Hex(state().regs.ah(), 2) +
+    return "int " + Hex(number, 2) + "h function " + Hex(cpu_.read(UC_X86_REG_AX) >> 8 & 0xFFu, 2) +
            "h waits for a key, and none can come (no window, and no key script or one used up: --keys)";
 }
 
@@ -111,7 +107,7 @@ void InterruptDispatch::setRegisters(const InterruptState& before, const pc::Reg
 }
 
 std::string InterruptDispatch::notProvided(uint8_t number) const {
-    return "int " + Hex(number, 2) + "h function " + Hex(state().regs.ah(), 2) +
+    return "int " + Hex(number, 2) + "h function " + Hex(cpu_.read(UC_X86_REG_AX) >> 8 & 0xFFu, 2) +
            "h (AH) is not provided by the simulated PC";
 }
 

@@ -37,7 +37,7 @@ class InterruptDispatch {
 public:
     InterruptDispatch(sim::SimulatedPc& pc, UnicornCpu& cpu, PcMemory& memory, const RunSettings& settings);
 
-    InterruptState state() const;
+    InterruptState state();
     // The program's int `number`: answered, with the registers written back
     // for the program to go on, or the end of the run.
     std::optional<CallEnd> call(uint8_t number, const InterruptState& state);
@@ -62,6 +62,8 @@ private:
 
     sim::SimulatedPc& pc_;
     UnicornCpu& cpu_;
+    RegisterBatch<6> interruptRegisters_{{UC_X86_REG_IP, UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
+                                          UC_X86_REG_EFLAGS}};
     MinimalDos dos_;
     StrictFirmware strict_;
     bool strictFirmware_;

@@ -21,6 +21,7 @@ std::string Hex(unsigned value, int digits) {
 ProgramSession::ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings)
     : pc_(pc),
       settings_(settings),
+      instructionLimit_(settings.limits.instructions),
       memory_(pc),
       blocks_(memory_),
       dispatch_(pc, cpu_, memory_, settings),

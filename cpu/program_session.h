@@ -93,6 +93,8 @@ private:
     void uncountFrom(uint32_t linear);
     void lookAtTheTime();
     bool flushDue(uint32_t linear);
+    void steppedBlock(uint32_t linear, uint32_t size);
+    void keepEntryRegisters();
     void stepFrom(uint32_t begin, uint32_t end);
     void instruction(uint64_t address, uint32_t unicornSize);
     uint64_t portInstruction();
@@ -135,12 +137,14 @@ private:
     void placeOutsideFirmware();
 
     // Hardware interrupts (hardware_interrupts.cpp).
-    bool takeInterrupt(uint32_t linear);
+    bool takeInterrupt(uint32_t linear) { return interruptsMayBePending_ && takePendingInterrupt(linear); }
+    bool takePendingInterrupt(uint32_t linear);
     void enterHardwareInterrupt(uint16_t returnIp, uint32_t flags);
     void halt(uint32_t linear);
 
     sim::SimulatedPc& pc_;
     const RunSettings& settings_;
+    const uint64_t instructionLimit_;  // the settings', read by every block
     UnicornCpu cpu_;
     PcMemory memory_;
     TranslatedBlocks blocks_;

@@ -88,6 +88,11 @@ void UnicornCpu::read(std::span<const uc_x86_reg> regs, std::span<uint32_t> valu
     check(uc_reg_read_batch(engine_, ids.data(), places.data(), static_cast<int>(regs.size())), "uc_reg_read_batch");
 }
 
+void UnicornCpu::readBatch(int* ids, void* const* places, int count) const {
+    UnicornAbortLanding none(nullptr);
+    check(uc_reg_read_batch(engine_, ids, const_cast<void**>(places), count), "uc_reg_read_batch");
+}
+
 void UnicornCpu::write(std::span<const uc_x86_reg> regs, std::span<const uint32_t> values) {
     if (regs.size() > MaxBatch || values.size() < regs.size()) throw std::logic_error("uc_reg_write_batch: too many");
     UnicornAbortLanding none(nullptr);

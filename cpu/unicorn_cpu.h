@@ -2,6 +2,7 @@
 // its hooks. Every Unicorn call of the project goes through here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,6 +28,10 @@ public:
     // Several registers in one call: values[i] is regs[i].
     void read(std::span<const uc_x86_reg> regs, std::span<uint32_t> values) const;
     void write(std::span<const uc_x86_reg> regs, std::span<const uint32_t> values);
+
+    // The registers of `ids` into `places` (each a uint32_t, cleared first
+    // by the caller): RegisterBatch's one call.
+    void readBatch(int* ids, void* const* places, int count) const;
 
     void addHook(int type, void* callback, void* data);
     // A hook for the linear addresses [begin, end] only; Unicorn decides
@@ -62,6 +67,32 @@ private:
     uint32_t cr0AtStart_ = 0;
     bool aborted_ = false;
     std::string abortText_;
+};
+
+// A set of registers read together again and again (at every interrupt):
+// the lists Unicorn takes are made once.
+template <std::size_t N>
+class RegisterBatch {
+public:
+    explicit RegisterBatch(const std::array<uc_x86_reg, N>& regs) {
+        for (std::size_t i = 0; i < N; ++i) {
+            ids_[i] = regs[i];
+            places_[i] = &values_[i];
+        }
+    }
+    RegisterBatch(const RegisterBatch&) = delete;
+    RegisterBatch& operator=(const RegisterBatch&) = delete;
+
+    const std::array<uint32_t, N>& read(const UnicornCpu& cpu) {
+        values_.fill(0);  // 16-bit registers fill the low half only
+        cpu.readBatch(ids_.data(), places_.data(), static_cast<int>(N));
+        return values_;
+    }
+
+private:
+    std::array<int, N> ids_{};
+    std::array<void*, N> places_{};
+    std::array<uint32_t, N> values_{};
 };
 
 }  // namespace dos
