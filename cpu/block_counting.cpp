@@ -16,7 +16,8 @@ using namespace run_constants;
 [[gnu::always_inline]] inline void ProgramSession::block(uint64_t address, uint32_t size) {
     const auto linear = static_cast<uint32_t>(address);
     if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    if ((replay_.active | straddle_.active | restarted_ | flushWanted_) && unusualBlock(linear)) [[unlikely]] {
+    if ((replay_.active | straddle_.active | restarted_ | flushWanted_ | dataWrap_.active) && unusualBlock(linear))
+        [[unlikely]] {
         return;
     }
     stepping_ = linear >= stepBegin_ && linear < stepEnd_;
@@ -66,6 +67,7 @@ void ProgramSession::keepEntryRegisters() {
 // segment's end, or after QEMU gave up the block before it: true if the
 // run goes on otherwise.
 bool ProgramSession::unusualBlock(uint32_t linear) {
+    if (dataWrap_.active && linear != dataWrap_.at) settleDataWrap();
     if (replay_.active && replayLeft(linear)) return true;
     if (flushDue(linear)) return true;
     // The instruction across the segment's end has run: it left its range.
@@ -129,6 +131,8 @@ void ProgramSession::stepFrom(uint32_t begin, uint32_t end) {
 void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (!stepping_) return;  // in a block that was counted whole
     const auto linear = static_cast<uint32_t>(address);
+    // (QEMU may run the instruction whose data wraps again alone: it stays so.)
+    if (dataWrap_.active && linear != dataWrap_.at) settleDataWrap();
     if (replay_.active && replayLeft(linear)) return;
     if (flushWanted_ && flushDue(linear)) return;
     // QEMU runs a store into its own block again: counted once.
@@ -178,6 +182,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
         return;
     }
     placeCs_.reset();
+    wrapData(linear, bytes);
     ++instructions_;
     lastStepped_ = linear;
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);

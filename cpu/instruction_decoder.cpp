@@ -131,6 +131,22 @@ MemoryRange RangeOf(const ZydisDecodedInstruction& instruction, const ZydisDecod
     return {static_cast<uint32_t>(SegmentBase(memory.segment, registers) + (offset & mask)), bytes};
 }
 
+// The explicit operand at a fixed offset whose bytes run past FFFFh, if any.
+const ZydisDecodedOperand* FixedOffsetPastTheEnd(const ZydisDecodedInstruction& instruction,
+                                                 std::span<const ZydisDecodedOperand> operands) {
+    if (instruction.address_width != 16) return nullptr;
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (operand.type != ZYDIS_OPERAND_TYPE_MEMORY || operand.mem.type != ZYDIS_MEMOP_TYPE_MEM ||
+            operand.visibility != ZYDIS_OPERAND_VISIBILITY_EXPLICIT || operand.mem.base != ZYDIS_REGISTER_NONE ||
+            operand.mem.index != ZYDIS_REGISTER_NONE) {
+            continue;
+        }
+        const uint32_t offset = static_cast<uint32_t>(operand.mem.disp.value) & 0xFFFFu;
+        if (offset + operand.size / 8 > 0x10000u) return &operand;
+    }
+    return nullptr;
+}
+
 bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands) {
     for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
         if (operand.type == ZYDIS_OPERAND_TYPE_MEMORY && operand.mem.type == ZYDIS_MEMOP_TYPE_MEM &&
@@ -162,7 +178,23 @@ std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> byt
     DecodedInstruction decoded{instruction.length, KindOf(instruction.mnemonic), movesCs,
                                WritesMemory(instruction, operands)};
     AddFamilies(instruction, operands, decoded);
+    decoded.wrapsData = FixedOffsetPastTheEnd(instruction, operands) != nullptr;
     return decoded;
+}
+
+std::optional<WrappingOperand> WrappingOperandOf(std::span<const uint8_t> bytes, const AddressRegisters& registers) {
+    ZydisDecodedInstruction instruction;
+    ZydisDecoderContext context;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) ||
+        !ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
+                                                 instruction.operand_count))) {
+        return std::nullopt;
+    }
+    const ZydisDecodedOperand* operand = FixedOffsetPastTheEnd(instruction, operands);
+    if (!operand) return std::nullopt;
+    return WrappingOperand{SegmentBase(operand->mem.segment, registers),
+                           static_cast<uint16_t>(operand->mem.disp.value), static_cast<uint8_t>(operand->size / 8)};
 }
 
 std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,

@@ -30,6 +30,9 @@ struct DecodedInstruction {
     // and string ones too), and those it writes.
     RegisterFamilies addressing = 0;
     RegisterFamilies writes = 0;
+    // A word or double word at a fixed offset that runs past FFFFh (see
+    // WrappingOperand).
+    bool wrapsData = false;
 };
 
 // The instruction at the start of `bytes`, nullopt if the bytes hold no
@@ -50,6 +53,18 @@ struct MemoryRange {
     uint32_t bytes;
     bool operator==(const MemoryRange&) const = default;
 };
+// The operand of the instruction at the start of `bytes` that an 8086
+// reads or writes across the end of its segment: a word or double word at
+// a fixed offset (no base or index register) from FFFDh to FFFFh, whose
+// last bytes it takes from offset 0 of the same segment. `segmentBase` is
+// linear, from `registers`.
+struct WrappingOperand {
+    uint32_t segmentBase;
+    uint16_t offset;
+    uint8_t bytes;
+};
+std::optional<WrappingOperand> WrappingOperandOf(std::span<const uint8_t> bytes, const AddressRegisters& registers);
+
 std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,
                                         bool reads);
 

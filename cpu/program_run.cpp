@@ -52,6 +52,7 @@ RunEnd ProgramSession::run() {
     started_ = std::chrono::steady_clock::now();
     const uc_err error = runToTheEnd();
     leaveSegmentEnd();
+    settleDataWrap();
     if (pending_) std::rethrow_exception(pending_);
     if (end_) return *end_;
     if (cpu_.aborted()) {
@@ -114,13 +115,17 @@ void ProgramSession::OnInterrupt(uc_engine*, uint32_t number, void* self) {
         // An interrupt instruction across the segment's end has run; what
         // answers it reads the PC's memory.
         s.unpark();
+        s.settleDataWrap();
         s.interrupt(static_cast<uint8_t>(number));
         if (!s.end_) s.interruptAnswered();
     });
 }
 
 bool ProgramSession::OnInvalidMemory(uc_engine*, uc_mem_type type, uint64_t address, int, int64_t, void* self) {
-    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) { s.invalidMemory(type, address); });
+    static_cast<ProgramSession*>(self)->guard([&](ProgramSession& s) {
+        s.settleDataWrap();
+        s.invalidMemory(type, address);
+    });
     return false;
 }
 

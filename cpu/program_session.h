@@ -4,6 +4,7 @@
 //   program_run.cpp         the run loop, the hooks' entries and the run's end
 //   block_counting.cpp      counting blocks and stepped instructions, limits
 //   segment_end.cpp         an instruction that runs across offset FFFFh
+//   segment_end_data.cpp    a word or double word at a fixed offset across FFFFh
 //   fault_place.cpp         where a fault, a trap or an access outside memory is
 //   interrupt_dispatch.cpp  the program's interrupts, to DOS and the firmware
 //   interrupt_vectors.cpp   int n through the vector table, the ROM's and DOS's escapes
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,10 @@ private:
     void leaveSegmentEnd();
     void storeRestarts() override;
 
+    // Data across the segment's end (segment_end_data.cpp).
+    void wrapData(uint32_t linear, std::span<const uint8_t> bytes);
+    void settleDataWrap();
+
     // Places (fault_place.cpp).
     void placeInBlock(uint32_t ip);
     void exception(uint8_t vector, uint32_t ip);
@@ -187,6 +193,14 @@ private:
         uint32_t bytes = 0;   // the instruction's bytes past it
         std::array<uint8_t, run_constants::MaxInstructionBytes> hidden{};  // the next segment's, while parked
     } straddle_;
+    // The operand that runs across its segment's end, while its instruction
+    // runs: `count` bytes of the segment's start at `first` stand at `past`.
+    struct DataWrap {
+        bool active = false;
+        uint32_t at = 0;  // the instruction, linear
+        uint32_t first = 0, past = 0, count = 0;
+        std::array<uint8_t, 16> hidden{}, parked{};
+    } dataWrap_;
     // QEMU gave up the block that ran last for a store into its own code,
     // to run the storing instruction again alone (cpu/unicorn_escapes.h).
     bool restarted_ = false;

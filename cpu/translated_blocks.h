@@ -20,8 +20,9 @@ struct TranslatedBlock {
     std::vector<uint16_t> starts;  // each instruction's offset in the block
     std::vector<uint16_t> ports;   // the indexes of its in and out instructions
     // It holds an instruction the run must see before it runs (hlt, a far
-    // transfer through a register), or bytes the decoder reads otherwise
-    // than Unicorn: it runs an instruction at a time.
+    // transfer through a register, a word at a fixed offset across FFFFh),
+    // or bytes the decoder reads otherwise than Unicorn: it runs an
+    // instruction at a time.
     bool stepped = false;
     bool movesCs = false;       // CS may differ after it
     bool writesMemory = false;  // it may change the memory, its own code too

@@ -88,6 +88,24 @@ const std::string IncrementsItsOwnImmediate = "\xB0\x00\xFE\x06\x01\x01\xEB\xF8"
 // 0Fh at FFFFh, 0Bh at 0000h: ud2 across the segment's end.
 const std::string InvalidOpcodeAcrossTheSegmentsEnd = AcrossTheSegmentsEnd("\x0F"s, "\x0B"s);
 
+// mov byte [0FFFFh], 34h; mov ax, [0FFFFh]; exit with AH: the byte at
+// offset 0 of DS, the prefix's int 20h (CDh), as an 8086 reads it.
+const std::string ReadsAWordAtFFFFh = "\xC6\x06\xFF\xFF\x34\xA1\xFF\xFF\x88\xE0\xB4\x4C\xCD\x21"s;
+// mov ax, 1234h; mov [0FFFFh], ax; mov al, [0]; mov bx, 2000h; mov es, bx;
+// add al, es:[0]; exit with AL: 12h if the high byte went to offset 0 and
+// the next segment's first byte stayed 0.
+const std::string WritesAWordAtFFFFh =
+    "\xB8\x34\x12\xA3\xFF\xFF\xA0\x00\x00\xBB\x00\x20\x8E\xC3\x26\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
+// 11h, 22h, 33h at FFFDh; mov eax, [0FFFDh]; shr eax, 24; exit with AL:
+// the double word's last byte, offset 0's CDh.
+const std::string ReadsADoubleWordAtFFFDh =
+    "\xC6\x06\xFD\xFF\x11\xC6\x06\xFE\xFF\x22\xC6\x06\xFF\xFF\x33\x66\xA1\xFD\xFF\x66\xC1\xE8\x18\xB4\x4C\xCD\x21"s;
+// mov cx, 300; L: inc word [0FFFFh]; loop L; mov al, [0]; exit with AL:
+// offset 0 began as CDh and took a carry from FFh at the first pass (CEh);
+// each pass translated anew as its stores reach code's page.
+const std::string IncrementsAWordAtFFFFhInALoop =
+    "\xB9\x2C\x01\xFF\x06\xFF\xFF\xE2\xFA\xA0\x00\x00\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -138,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LoopThatRewritesItselfForEver", IncrementsItsOwnImmediate, 100'000, 106, Limit("0102", 100'000)},
         Row{"InstructionLimitBeforeHlt", "\x90\xF4"s, 1, 106, Limit("0101", 1)},
         Row{"InvalidOpcodeAcrossTheSegmentsEndShowsItsOwnBytes", InvalidOpcodeAcrossTheSegmentsEnd, NoLimit, 102,
-            At + "FFFF: invalid opcode (exception 6), bytes 0F 0B 20 00"}));
+            At + "FFFF: invalid opcode (exception 6), bytes 0F 0B 20 00"},
+        Row{"WordReadAtFFFFhTakesItsHighByteFromOffset0", ReadsAWordAtFFFFh, NoLimit, 0xCD, ""},
+        Row{"WordWrittenAtFFFFhPutsItsHighByteAtOffset0", WritesAWordAtFFFFh, NoLimit, 0x12, ""},
+        Row{"DoubleWordAtFFFDhTakesItsLastByteFromOffset0", ReadsADoubleWordAtFFFDh, NoLimit, 0xCD, ""},
+        Row{"WordAtFFFFhIncrementedInALoop", IncrementsAWordAtFFFFhInALoop, NoLimit, 0xCE, ""}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

@@ -106,4 +106,43 @@ INSTANTIATE_TEST_SUITE_P(
         Access{"SegmentOverride", "\x26\xA0\x00\x00"s, true, {{0x20000, 1}}},
         Access{"ALoadWritesNothing", "\x8A\x07"s, false, {}}));
 
+struct Wrapping {
+    const char* name;
+    std::string bytes;
+    // The segment's linear base and the operand's size; none: 0 bytes.
+    uint32_t segmentBase;
+    uint8_t operandBytes;
+};
+
+void PrintTo(const Wrapping& wrapping, std::ostream* out) { *out << wrapping.name; }
+
+class WrappingOperands : public ::testing::TestWithParam<Wrapping> {};
+
+// The decoder marks the instruction, and names the operand, only when a
+// fixed offset runs past FFFFh.
+TEST_P(WrappingOperands, AreFixedOffsetsPastTheSegmentsEnd) {
+    const Wrapping& expected = GetParam();
+    const std::string padded = expected.bytes + std::string(15, '\0');
+    const auto bytes = Bytes(padded);
+    const auto operand = dos::WrappingOperandOf(bytes, Registers);
+    EXPECT_EQ(dos::DecodeInstruction(bytes)->wrapsData, expected.operandBytes != 0);
+    ASSERT_EQ(operand.has_value(), expected.operandBytes != 0);
+    if (!operand) return;
+    EXPECT_EQ(operand->segmentBase, expected.segmentBase);
+    EXPECT_EQ(operand->bytes, expected.operandBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, WrappingOperands,
+    ::testing::Values(
+        Wrapping{"WordLoadAtFFFFh", "\xA1\xFF\xFF"s, 0x10000, 2},
+        Wrapping{"WordStoreAtFFFFhThroughModRm", "\x89\x1E\xFF\xFF"s, 0x10000, 2},
+        Wrapping{"DoubleWordAtFFFDh", "\x66\xA1\xFD\xFF"s, 0x10000, 4},
+        Wrapping{"WithItsSegmentOverride", "\x26\xFF\x06\xFF\xFF"s, 0x20000, 2},
+        Wrapping{"PushOfAWordAtFFFFh", "\xFF\x36\xFF\xFF"s, 0x10000, 2},
+        Wrapping{"WordAtFFFEhStaysInside", "\xA1\xFE\xFF"s, 0, 0},
+        Wrapping{"ByteAtFFFFhStaysInside", "\xA0\xFF\xFF"s, 0, 0},
+        Wrapping{"AddressOnlyIsNoAccess", "\x8D\x06\xFF\xFF"s, 0, 0},
+        Wrapping{"ThroughARegisterIsNotKnown", "\x8B\x87\xFF\xFF"s, 0, 0}));
+
 }  // namespace
