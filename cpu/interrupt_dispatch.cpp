@@ -127,9 +127,16 @@ void InterruptDispatch::out(uint32_t port, int size, uint32_t value) {
 void ProgramSession::interrupt(uint8_t number) {
     blocks_.memoryMayChange();
     const InterruptState state = dispatch_.state();
-    placeInBlock(state.ip);
-    chargeTo(instructions_);
-    const InterruptSource source = sourceOf(number, state.ip != lastIp());
+    InterruptSource source = InterruptSource::IntN;
+    if (current_ && current_->intNumber == number && segmentBase() + state.ip == current_->end()) {
+        // The block's own last instruction, an int n: IP is past it.
+        lastInstruction_ = current_->address + current_->starts.back();
+        chargeTo(instructions_);
+    } else {
+        placeInBlock(state.ip);
+        chargeTo(instructions_);
+        source = sourceOf(number, state.ip != lastIp());
+    }
     if (source == InterruptSource::Processor) {
         exception(number, state.ip);
         return;

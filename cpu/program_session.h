@@ -114,7 +114,10 @@ private:
 
     // Data across the segment's end (segment_end_data.cpp).
     void wrapData(uint32_t linear, std::span<const uint8_t> bytes);
-    void settleDataWrap();
+    void settleDataWrap() {
+        if (dataWrap_.active) settleWrappedData();
+    }
+    void settleWrappedData();
 
     // Places (fault_place.cpp).
     void placeInBlock(uint32_t ip);

@@ -40,8 +40,7 @@ void ProgramSession::wrapData(uint32_t linear, std::span<const uint8_t> bytes) {
 // After it: a byte it changed past the end is its segment's first one's.
 // Unicorn did not see these writes, so its translations go before the next
 // block or instruction (code may stand at either place).
-void ProgramSession::settleDataWrap() {
-    if (!dataWrap_.active) return;
+void ProgramSession::settleWrappedData() {
     dataWrap_.active = false;
     const std::span<uint8_t> memory = memory_.conventional();
     bool changed = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cpu/instruction_decoder.h"
+#include "cpu/processor_exception.h"
 
 namespace dos {
 
@@ -70,6 +71,10 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         if (offset < size && (instruction->writes & addressing) != 0) block.replaysFaults = true;
     }
     block.stepped = offset != size;
+    if (!block.stepped && !block.starts.empty()) {
+        const auto last = std::span(block.bytes).subspan(block.starts.back());
+        if (last.size() >= 2 && SourceOf(last.back(), last, true) == InterruptSource::IntN) block.intNumber = last.back();
+    }
     return block;
 }
 

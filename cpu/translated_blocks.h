@@ -31,6 +31,9 @@ struct TranslatedBlock {
     // them may not say which instruction it was, and the block runs again
     // an instruction at a time from the registers it began with.
     bool replaysFaults = false;
+    // The vector of its last instruction if that is an `int n`: the
+    // interrupt that ends the block is known without looking again.
+    int16_t intNumber = -1;
 
     uint32_t count() const { return static_cast<uint32_t>(starts.size()); }
     uint32_t end() const { return address + static_cast<uint32_t>(bytes.size()); }
