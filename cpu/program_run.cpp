@@ -3,6 +3,7 @@
 #include "cpu/program_run.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cpu/dos_entries.h"
 #include "cpu/program_session.h"
@@ -182,8 +183,9 @@ RunEnd ProgramSession::fail(int status, std::string problem) {
 }
 
 RunEnd RunProgram(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings) {
-    ProgramSession session(pc, program, settings);
-    return session.run();
+    // On the heap: 28 KiB, most of it the table of recent blocks.
+    const auto session = std::make_unique<ProgramSession>(pc, program, settings);
+    return session->run();
 }
 
 RunEnd RunComProgram(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings) {

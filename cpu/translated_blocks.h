@@ -50,10 +50,12 @@ public:
     // the memory since they last were.
     const TranslatedBlock& at(uint32_t address, uint32_t size) {
         Recent& recent = recent_[address % RecentSlots];
-        if (recent.address == address && recent.size == size && recent.block &&
-            (recent.writes == writes_ || memory_.holds(address, recent.block->bytes))) {
-            recent.writes = writes_;
-            return *recent.block;
+        if (recent.address == address && recent.size == size && recent.block) [[likely]] {
+            if (recent.writes == writes_) [[likely]] return *recent.block;
+            if (memory_.holds(address, recent.block->bytes)) {
+                recent.writes = writes_;
+                return *recent.block;
+            }
         }
         return remember(recent, address, size);
     }
