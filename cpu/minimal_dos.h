@@ -80,6 +80,13 @@ private:
     KeyRead readKey();
     bool keyWaiting();
     void flushKeys();
+    // Ctrl-C between the functions: whether DOS looks for it before
+    // function, whether one waits, and taking it.
+    bool checksBreakBefore(uint8_t function) const;
+    bool breakWaits();
+    void takeBreak();
+    void dropKey();  // the key at the buffer's head
+    uint8_t& breakFlag();  // DOS's, which its int 1Bh handler sets
     DosAnswer noKeyToCome(uint8_t function) const;
 
     // Ticks since midnight and days since 1980 as the DOS clock has them now.

@@ -122,7 +122,9 @@ public:
     bool waitForInterrupt();
     // The work of the ROM's hardware-interrupt handlers (Rom::Work).
     void timerTick() { clockServices_.tick(); }
-    void keystroke();
+    // True for Ctrl-Break, whose interrupt ends in breakKeyStored, after int 1Bh.
+    bool keystroke();
+    void breakKeyStored();
     void endOfInterrupt() { pic_.writePort(InterruptController::CommandPort, InterruptController::NonSpecificEndOfInterrupt); }
 
     const Config& config() const { return config_; }

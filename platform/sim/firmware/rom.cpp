@@ -16,13 +16,14 @@ constexpr uint8_t JmpShort = 0xEB;
 constexpr uint8_t TimerVector = 0x08;
 constexpr uint8_t KeyboardVector = 0x09;
 constexpr uint8_t UserTimerVector = 0x1C;
+constexpr uint8_t BreakVector = 0x1B;
 constexpr uint8_t KeyboardServicesVector = 0x16;
 
 // Vectors whose handler is a bare iret, as the PC's firmware leaves them
 // for programs to take: the other interrupt lines, Ctrl-Break, the user's
 // timer tick.
 bool ReturnsAtOnce(uint8_t vector) {
-    return (vector >= 0x0A && vector <= 0x0F) || vector == 0x1B || vector == UserTimerVector;
+    return (vector >= 0x0A && vector <= 0x0F) || vector == BreakVector || vector == UserTimerVector;
 }
 
 // The date and the model byte of an IBM PC/AT's ROM, which programs read
@@ -44,7 +45,11 @@ Rom::Rom() {
             escape(Work::EndOfInterrupt, n);
             put({Iret});
         } else if (n == KeyboardVector) {
+            // escape; iret; and for Ctrl-Break: int 1Bh; escape; iret
             escape(Work::Keystroke, n);
+            put({Iret});
+            breakPath_ = put({Int, BreakVector});
+            escape(Work::BreakKeyStored, n);
             put({Iret});
         } else if (n == KeyboardServicesVector) {
             // sti; escape; iret; hlt; jmp back to the sti
@@ -85,6 +90,11 @@ std::optional<Rom::Escape> Rom::escapeEndingAt(uint16_t offset) const {
 
 std::optional<uint16_t> Rom::waitAfter(uint16_t escapeEnd) const {
     if (escapeEnd + 1 == keyboardWait_) return keyboardWait_;
+    return std::nullopt;
+}
+
+std::optional<uint16_t> Rom::breakPathAfter(uint16_t escapeEnd) const {
+    if (escapeEnd + 1 == breakPath_) return breakPath_;
     return std::nullopt;
 }
 
