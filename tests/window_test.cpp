@@ -245,15 +245,17 @@ TEST_F(WindowTest, AStoppedRunShowsWhyItStoppedUnderTheScreen) {
 }
 
 // Keys typed into the window during a run are the run's, as PC scan
-// codes, press and release, and none of them ends it.
+// codes, press and release, and none of them ends it; Ctrl with Pause is
+// Break.
 TEST_F(WindowTest, KeysTypedIntoTheWindowReachTheRunAsScanCodes) {
-    ChildProcess probe({KEYS_PROBE_PATH, "6"}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
+    ChildProcess probe({KEYS_PROBE_PATH, "12"}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
     const auto window = client_.findWindow("window keys probe", WindowAppears);
     ASSERT_TRUE(window) << FileBytes(scratch_ / "run.err");
     client_.pressKey(*window);
     client_.pressKey(*window, XK_Up);
+    client_.pressKeys(*window, {XK_Control_L, XK_Pause});  // Ctrl-Break
     EXPECT_EQ(probe.wait(RunEnds), 0);
-    EXPECT_EQ(FileBytes(scratch_ / "run.out"), "39\nB9\nE0\n48\nE0\nC8\n");
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), "39\nB9\nE0\n48\nE0\nC8\n1D\nE0\n46\nE0\nC6\n9D\n");
     EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
 }
 
