@@ -1,0 +1,51 @@
+#include "outputs/picture/checksums.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace tools {
+
+namespace {
+
+constexpr uint32_t CrcPolynomial = 0xEDB88320;
+constexpr uint32_t AdlerModulus = 65521;
+// The most bytes whose sums cannot overflow 32 bits before the modulus.
+constexpr std::size_t AdlerRun = 5552;
+
+// The CRC of each byte alone, from the polynomial.
+constexpr std::array<uint32_t, 256> CrcTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ CrcPolynomial : crc >> 1;
+        table[byte] = crc;
+    }
+    return table;
+}();
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t previous) {
+    uint32_t crc = ~previous;
+    for (const uint8_t byte : bytes) crc = CrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t Adler32(std::span<const uint8_t> bytes, uint32_t previous) {
+    uint32_t low = previous & 0xFFFF;
+    uint32_t high = previous >> 16;
+    while (!bytes.empty()) {
+        const std::span<const uint8_t> run = bytes.first(std::min(bytes.size(), AdlerRun));
+        for (const uint8_t byte : run) {
+            low += byte;
+            high += low;
+        }
+        low %= AdlerModulus;
+        high %= AdlerModulus;
+        bytes = bytes.subspan(run.size());
+    }
+    return high << 16 | low;
+}
+
+}  // namespace tools

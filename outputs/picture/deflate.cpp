@@ -1,0 +1,270 @@
+// Each block of tokens goes out in whichever of deflate's three forms is
+// the shortest: its own Huffman codes (dynamic), the fixed codes, or the
+// bytes as they are (stored).
+#include "outputs/picture/deflate.h"
+
+#include <algorithm>
+#include <array>
+
+#include "outputs/picture/bit_writer.h"
+#include "outputs/picture/checksums.h"
+#include "outputs/picture/huffman_code.h"
+#include "outputs/picture/lz77_matches.h"
+
+namespace tools {
+
+namespace {
+
+// Deflate, window of 32 KB; the check bits make the header a multiple of 31.
+constexpr uint8_t ZlibMethod = 0x78;
+constexpr uint8_t ZlibFlags = 0x9C;
+static_assert((ZlibMethod * 256 + ZlibFlags) % 31 == 0);
+
+constexpr std::size_t TokensPerBlock = 16384;
+constexpr std::size_t StoredMost = 65535;
+constexpr int EndOfBlock = 256;
+constexpr int FirstLengthSymbol = 257;
+constexpr int LiteralLengthSymbols = 286;
+constexpr int DistanceSymbols = 30;
+constexpr int CodeLengthSymbols = 19;
+constexpr int CodeBits = 15;
+constexpr int CodeLengthBits = 7;
+
+enum class BlockType : uint32_t { Stored = 0, Fixed = 1, Dynamic = 2 };
+
+constexpr std::array<uint16_t, 29> LengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<uint8_t, 29> LengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<uint16_t, 30> DistanceBase{1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                                33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                                1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr std::array<uint8_t, 30> DistanceExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which a dynamic block gives the code lengths' own code.
+constexpr std::array<uint8_t, CodeLengthSymbols> CodeLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                                 11, 4,  12, 3, 13, 2, 14, 1, 15};
+// The code length symbols 16 (repeat the last 3 to 6 times), 17 (3 to 10
+// zeros) and 18 (11 to 138 zeros), with their extra bits.
+constexpr int RepeatLast = 16, FewZeros = 17, ManyZeros = 18;
+constexpr std::array<uint8_t, 3> RepeatExtra{2, 3, 7};
+
+template <std::size_t N>
+int CodeOf(const std::array<uint16_t, N>& bases, int value) {
+    return static_cast<int>(std::upper_bound(bases.begin(), bases.end(), value) - bases.begin()) - 1;
+}
+
+struct Frequencies {
+    std::array<uint32_t, LiteralLengthSymbols> literalLength{};
+    std::array<uint32_t, DistanceSymbols> distance{};
+    uint64_t extraBits = 0;  // the lengths' and distances' extra bits
+};
+
+Frequencies Count(std::span<const Lz77Token> tokens) {
+    Frequencies counted;
+    for (const Lz77Token& token : tokens) {
+        if (token.isLiteral()) {
+            ++counted.literalLength[token.length];
+            continue;
+        }
+        const int length = CodeOf(LengthBase, token.length);
+        const int distance = CodeOf(DistanceBase, token.distance);
+        ++counted.literalLength[FirstLengthSymbol + length];
+        ++counted.distance[distance];
+        counted.extraBits += LengthExtra[length] + DistanceExtra[distance];
+    }
+    ++counted.literalLength[EndOfBlock];
+    return counted;
+}
+
+template <std::size_t N>
+uint64_t CodedBits(const std::array<uint32_t, N>& frequencies, const std::vector<uint8_t>& lengths) {
+    uint64_t bits = 0;
+    for (std::size_t symbol = 0; symbol < N; ++symbol) bits += uint64_t{frequencies[symbol]} * lengths[symbol];
+    return bits;
+}
+
+struct Codes {
+    HuffmanCode literalLength;
+    HuffmanCode distance;
+};
+
+const Codes& FixedCodes() {
+    static const Codes fixed = [] {
+        std::vector<uint8_t> literalLength(288, 8);
+        std::fill(literalLength.begin() + 144, literalLength.begin() + 256, 9);
+        std::fill(literalLength.begin() + 256, literalLength.begin() + 280, 7);
+        return Codes{HuffmanCode::ForLengths(literalLength), HuffmanCode::ForLengths(std::vector<uint8_t>(30, 5))};
+    }();
+    return fixed;
+}
+
+// A code length symbol and the value of its extra bits.
+struct LengthSymbol {
+    int symbol;
+    int extra;
+};
+
+// The code lengths, the literal and length code's then the distance
+// code's, each trimmed of unused symbols at the end, run-length coded.
+class DynamicHeader {
+public:
+    explicit DynamicHeader(const Codes& codes)
+        : literalLengths_(Trimmed(codes.literalLength.lengths(), FirstLengthSymbol)),
+          distances_(Trimmed(codes.distance.lengths(), 1)) {
+        std::vector<uint8_t> all = codes.literalLength.lengths();
+        all.resize(literalLengths_);
+        const std::vector<uint8_t>& distance = codes.distance.lengths();
+        all.insert(all.end(), distance.begin(), distance.begin() + distances_);
+        symbols_ = RunLengths(all);
+        std::array<uint32_t, CodeLengthSymbols> frequencies{};
+        for (const LengthSymbol& s : symbols_) ++frequencies[s.symbol];
+        code_ = HuffmanCode::ForFrequencies(frequencies, CodeLengthBits);
+        ordered_ = CodeLengthSymbols;
+        while (ordered_ > 4 && code_.lengths()[CodeLengthOrder[ordered_ - 1]] == 0) --ordered_;
+    }
+
+    uint64_t bits() const {
+        uint64_t bits = 5 + 5 + 4 + 3 * ordered_;
+        for (const LengthSymbol& s : symbols_) bits += code_.lengths()[s.symbol] + ExtraBitsOf(s.symbol);
+        return bits;
+    }
+
+    void write(BitWriter& out) const {
+        out.put(literalLengths_ - FirstLengthSymbol, 5);
+        out.put(distances_ - 1, 5);
+        out.put(ordered_ - 4, 4);
+        for (int i = 0; i < ordered_; ++i) out.put(code_.lengths()[CodeLengthOrder[i]], 3);
+        for (const LengthSymbol& s : symbols_) {
+            code_.write(out, s.symbol);
+            out.put(s.extra, ExtraBitsOf(s.symbol));
+        }
+    }
+
+private:
+    static int Trimmed(const std::vector<uint8_t>& lengths, int least) {
+        int used = static_cast<int>(lengths.size());
+        while (used > least && lengths[used - 1] == 0) --used;
+        return used;
+    }
+
+    static int ExtraBitsOf(int symbol) { return symbol >= RepeatLast ? RepeatExtra[symbol - RepeatLast] : 0; }
+
+    static void Run(std::vector<LengthSymbol>& out, uint8_t length, int count) {
+        if (length == 0) {
+            for (; count >= 11; count -= std::min(count, 138)) out.push_back({ManyZeros, std::min(count, 138) - 11});
+            if (count >= 3) {
+                out.push_back({FewZeros, count - 3});
+                count = 0;
+            }
+        } else {
+            out.push_back({length, 0});
+            for (--count; count >= 3; count -= std::min(count, 6)) out.push_back({RepeatLast, std::min(count, 6) - 3});
+        }
+        for (; count > 0; --count) out.push_back({length, 0});
+    }
+
+    static std::vector<LengthSymbol> RunLengths(const std::vector<uint8_t>& lengths) {
+        std::vector<LengthSymbol> out;
+        for (std::size_t i = 0; i < lengths.size();) {
+            std::size_t end = i;
+            while (end < lengths.size() && lengths[end] == lengths[i]) ++end;
+            Run(out, lengths[i], static_cast<int>(end - i));
+            i = end;
+        }
+        return out;
+    }
+
+    int literalLengths_;
+    int distances_;
+    std::vector<LengthSymbol> symbols_;
+    HuffmanCode code_;
+    int ordered_;
+};
+
+void WriteTokens(BitWriter& out, std::span<const Lz77Token> tokens, const Codes& codes) {
+    for (const Lz77Token& token : tokens) {
+        if (token.isLiteral()) {
+            codes.literalLength.write(out, token.length);
+            continue;
+        }
+        const int length = CodeOf(LengthBase, token.length);
+        codes.literalLength.write(out, FirstLengthSymbol + length);
+        out.put(token.length - LengthBase[length], LengthExtra[length]);
+        const int distance = CodeOf(DistanceBase, token.distance);
+        codes.distance.write(out, distance);
+        out.put(token.distance - DistanceBase[distance], DistanceExtra[distance]);
+    }
+    codes.literalLength.write(out, EndOfBlock);
+}
+
+void WriteStored(BitWriter& out, std::span<const uint8_t> raw, bool last) {
+    do {
+        const std::span<const uint8_t> part = raw.first(std::min(raw.size(), StoredMost));
+        raw = raw.subspan(part.size());
+        out.put(last && raw.empty(), 1);
+        out.put(static_cast<uint32_t>(BlockType::Stored), 2);
+        out.alignToByte();
+        out.put(static_cast<uint32_t>(part.size()), 16);
+        out.put(static_cast<uint32_t>(~part.size()), 16);
+        for (const uint8_t byte : part) out.put(byte, 8);
+    } while (!raw.empty());
+}
+
+// One block's tokens, and the bytes they stand for.
+void WriteBlock(BitWriter& out, std::span<const Lz77Token> tokens, std::span<const uint8_t> raw, bool last) {
+    const Frequencies counted = Count(tokens);
+    const Codes dynamic{HuffmanCode::ForFrequencies(counted.literalLength, CodeBits),
+                        HuffmanCode::ForFrequencies(counted.distance, CodeBits)};
+    const DynamicHeader header(dynamic);
+    const uint64_t dynamicBits = header.bits() + CodedBits(counted.literalLength, dynamic.literalLength.lengths()) +
+                                 CodedBits(counted.distance, dynamic.distance.lengths());
+    const uint64_t fixedBits = CodedBits(counted.literalLength, FixedCodes().literalLength.lengths()) +
+                               CodedBits(counted.distance, FixedCodes().distance.lengths());
+    // Each stored block: its three bits, at most seven to the byte, the
+    // length and its complement.
+    const uint64_t storedBits = 8 * raw.size() + (raw.size() / StoredMost + 1) * (3 + 7 + 32);
+    if (storedBits < std::min(dynamicBits, fixedBits) + counted.extraBits) {
+        WriteStored(out, raw, last);
+        return;
+    }
+    out.put(last, 1);
+    if (dynamicBits < fixedBits) {
+        out.put(static_cast<uint32_t>(BlockType::Dynamic), 2);
+        header.write(out);
+        WriteTokens(out, tokens, dynamic);
+    } else {
+        out.put(static_cast<uint32_t>(BlockType::Fixed), 2);
+        WriteTokens(out, tokens, FixedCodes());
+    }
+}
+
+std::size_t BytesOf(std::span<const Lz77Token> tokens) {
+    std::size_t bytes = 0;
+    for (const Lz77Token& token : tokens) bytes += token.isLiteral() ? 1 : token.length;
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> stream{ZlibMethod, ZlibFlags};
+    BitWriter out(stream);
+    const std::vector<Lz77Token> tokens = FindMatches(bytes);
+    std::size_t done = 0;  // tokens written
+    std::size_t covered = 0;  // bytes they stand for
+    do {
+        const std::span<const Lz77Token> block =
+            std::span(tokens).subspan(done, std::min(TokensPerBlock, tokens.size() - done));
+        const std::size_t raw = BytesOf(block);
+        done += block.size();
+        WriteBlock(out, block, bytes.subspan(covered, raw), done == tokens.size());
+        covered += raw;
+    } while (done < tokens.size());
+    out.alignToByte();
+    const uint32_t check = Adler32(bytes);
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<uint8_t>(check >> shift));
+    return stream;
+}
+
+}  // namespace tools
