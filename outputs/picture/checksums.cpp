@@ -1,7 +1,6 @@
 #include "outputs/picture/checksums.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace tools {
@@ -13,22 +12,16 @@ constexpr uint32_t AdlerModulus = 65521;
 // The most bytes whose sums cannot overflow 32 bits before the modulus.
 constexpr std::size_t AdlerRun = 5552;
 
-// The CRC of each byte alone, from the polynomial.
-constexpr std::array<uint32_t, 256> CrcTable = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-        uint32_t crc = byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ CrcPolynomial : crc >> 1;
-        table[byte] = crc;
-    }
-    return table;
-}();
-
 }  // namespace
 
+// A bit at a time, with no table: a PNG's CRCs cover its chunks, whose
+// image data is already compressed, so there is little to go through.
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t previous) {
     uint32_t crc = ~previous;
-    for (const uint8_t byte : bytes) crc = CrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    for (const uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (CrcPolynomial & (0 - (crc & 1)));
+    }
     return ~crc;
 }
 

@@ -1,6 +1,6 @@
-// Each block of tokens goes out in whichever of deflate's three forms is
-// the shortest: its own Huffman codes (dynamic), the fixed codes, or the
-// bytes as they are (stored).
+// Each block of tokens goes out with Huffman codes of its own (deflate's
+// dynamic block), or, when that would be longer, as the bytes themselves
+// (stored blocks): deflate's fixed codes never win on a picture's bytes.
 #include "outputs/picture/deflate.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ constexpr int CodeLengthSymbols = 19;
 constexpr int CodeBits = 15;
 constexpr int CodeLengthBits = 7;
 
-enum class BlockType : uint32_t { Stored = 0, Fixed = 1, Dynamic = 2 };
+enum class BlockType : uint32_t { Stored = 0, Dynamic = 2 };
 
 constexpr std::array<uint16_t, 29> LengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -78,7 +78,7 @@ Frequencies Count(std::span<const Lz77Token> tokens) {
 }
 
 template <std::size_t N>
-uint64_t CodedBits(const std::array<uint32_t, N>& frequencies, const std::vector<uint8_t>& lengths) {
+uint64_t CodedBits(const std::array<uint32_t, N>& frequencies, std::span<const uint8_t> lengths) {
     uint64_t bits = 0;
     for (std::size_t symbol = 0; symbol < N; ++symbol) bits += uint64_t{frequencies[symbol]} * lengths[symbol];
     return bits;
@@ -88,16 +88,6 @@ struct Codes {
     HuffmanCode literalLength;
     HuffmanCode distance;
 };
-
-const Codes& FixedCodes() {
-    static const Codes fixed = [] {
-        std::vector<uint8_t> literalLength(288, 8);
-        std::fill(literalLength.begin() + 144, literalLength.begin() + 256, 9);
-        std::fill(literalLength.begin() + 256, literalLength.begin() + 280, 7);
-        return Codes{HuffmanCode::ForLengths(literalLength), HuffmanCode::ForLengths(std::vector<uint8_t>(30, 5))};
-    }();
-    return fixed;
-}
 
 // A code length symbol and the value of its extra bits.
 struct LengthSymbol {
@@ -112,13 +102,12 @@ public:
     explicit DynamicHeader(const Codes& codes)
         : literalLengths_(Trimmed(codes.literalLength.lengths(), FirstLengthSymbol)),
           distances_(Trimmed(codes.distance.lengths(), 1)) {
-        std::vector<uint8_t> all = codes.literalLength.lengths();
-        all.resize(literalLengths_);
-        const std::vector<uint8_t>& distance = codes.distance.lengths();
-        all.insert(all.end(), distance.begin(), distance.begin() + distances_);
-        symbols_ = RunLengths(all);
+        std::array<uint8_t, LiteralLengthSymbols + DistanceSymbols> all{};
+        std::copy_n(codes.literalLength.lengths().begin(), literalLengths_, all.begin());
+        std::copy_n(codes.distance.lengths().begin(), distances_, all.begin() + literalLengths_);
+        addRuns(std::span(all).first(literalLengths_ + distances_));
         std::array<uint32_t, CodeLengthSymbols> frequencies{};
-        for (const LengthSymbol& s : symbols_) ++frequencies[s.symbol];
+        for (const LengthSymbol& s : symbols()) ++frequencies[s.symbol];
         code_ = HuffmanCode::ForFrequencies(frequencies, CodeLengthBits);
         ordered_ = CodeLengthSymbols;
         while (ordered_ > 4 && code_.lengths()[CodeLengthOrder[ordered_ - 1]] == 0) --ordered_;
@@ -126,7 +115,7 @@ public:
 
     uint64_t bits() const {
         uint64_t bits = 5 + 5 + 4 + 3 * ordered_;
-        for (const LengthSymbol& s : symbols_) bits += code_.lengths()[s.symbol] + ExtraBitsOf(s.symbol);
+        for (const LengthSymbol& s : symbols()) bits += code_.lengths()[s.symbol] + ExtraBitsOf(s.symbol);
         return bits;
     }
 
@@ -135,14 +124,14 @@ public:
         out.put(distances_ - 1, 5);
         out.put(ordered_ - 4, 4);
         for (int i = 0; i < ordered_; ++i) out.put(code_.lengths()[CodeLengthOrder[i]], 3);
-        for (const LengthSymbol& s : symbols_) {
+        for (const LengthSymbol& s : symbols()) {
             code_.write(out, s.symbol);
             out.put(s.extra, ExtraBitsOf(s.symbol));
         }
     }
 
 private:
-    static int Trimmed(const std::vector<uint8_t>& lengths, int least) {
+    static int Trimmed(std::span<const uint8_t> lengths, int least) {
         int used = static_cast<int>(lengths.size());
         while (used > least && lengths[used - 1] == 0) --used;
         return used;
@@ -150,34 +139,36 @@ private:
 
     static int ExtraBitsOf(int symbol) { return symbol >= RepeatLast ? RepeatExtra[symbol - RepeatLast] : 0; }
 
-    static void Run(std::vector<LengthSymbol>& out, uint8_t length, int count) {
+    std::span<const LengthSymbol> symbols() const { return std::span(symbols_).first(count_); }
+    void add(int symbol, int extra) { symbols_[count_++] = {symbol, extra}; }
+
+    void addRun(uint8_t length, int count) {
         if (length == 0) {
-            for (; count >= 11; count -= std::min(count, 138)) out.push_back({ManyZeros, std::min(count, 138) - 11});
+            for (; count >= 11; count -= std::min(count, 138)) add(ManyZeros, std::min(count, 138) - 11);
             if (count >= 3) {
-                out.push_back({FewZeros, count - 3});
+                add(FewZeros, count - 3);
                 count = 0;
             }
         } else {
-            out.push_back({length, 0});
-            for (--count; count >= 3; count -= std::min(count, 6)) out.push_back({RepeatLast, std::min(count, 6) - 3});
+            add(length, 0);
+            for (--count; count >= 3; count -= std::min(count, 6)) add(RepeatLast, std::min(count, 6) - 3);
         }
-        for (; count > 0; --count) out.push_back({length, 0});
+        for (; count > 0; --count) add(length, 0);
     }
 
-    static std::vector<LengthSymbol> RunLengths(const std::vector<uint8_t>& lengths) {
-        std::vector<LengthSymbol> out;
+    void addRuns(std::span<const uint8_t> lengths) {
         for (std::size_t i = 0; i < lengths.size();) {
             std::size_t end = i;
             while (end < lengths.size() && lengths[end] == lengths[i]) ++end;
-            Run(out, lengths[i], static_cast<int>(end - i));
+            addRun(lengths[i], static_cast<int>(end - i));
             i = end;
         }
-        return out;
     }
 
     int literalLengths_;
     int distances_;
-    std::vector<LengthSymbol> symbols_;
+    std::array<LengthSymbol, LiteralLengthSymbols + DistanceSymbols> symbols_{};  // at most one a length
+    int count_ = 0;
     HuffmanCode code_;
     int ordered_;
 };
@@ -219,24 +210,17 @@ void WriteBlock(BitWriter& out, std::span<const Lz77Token> tokens, std::span<con
     const DynamicHeader header(dynamic);
     const uint64_t dynamicBits = header.bits() + CodedBits(counted.literalLength, dynamic.literalLength.lengths()) +
                                  CodedBits(counted.distance, dynamic.distance.lengths());
-    const uint64_t fixedBits = CodedBits(counted.literalLength, FixedCodes().literalLength.lengths()) +
-                               CodedBits(counted.distance, FixedCodes().distance.lengths());
     // Each stored block: its three bits, at most seven to the byte, the
     // length and its complement.
     const uint64_t storedBits = 8 * raw.size() + (raw.size() / StoredMost + 1) * (3 + 7 + 32);
-    if (storedBits < std::min(dynamicBits, fixedBits) + counted.extraBits) {
+    if (storedBits < dynamicBits + counted.extraBits) {
         WriteStored(out, raw, last);
         return;
     }
     out.put(last, 1);
-    if (dynamicBits < fixedBits) {
-        out.put(static_cast<uint32_t>(BlockType::Dynamic), 2);
-        header.write(out);
-        WriteTokens(out, tokens, dynamic);
-    } else {
-        out.put(static_cast<uint32_t>(BlockType::Fixed), 2);
-        WriteTokens(out, tokens, FixedCodes());
-    }
+    out.put(static_cast<uint32_t>(BlockType::Dynamic), 2);
+    header.write(out);
+    WriteTokens(out, tokens, dynamic);
 }
 
 std::size_t BytesOf(std::span<const Lz77Token> tokens) {

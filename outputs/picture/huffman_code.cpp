@@ -1,75 +1,51 @@
-// Package-merge (Larmore and Hirschberg): the shortest code with a limit on
-// its lengths, which deflate's 15 bits (7 for the code lengths' own code)
-// ask for; a plain Huffman tree can grow deeper.
+// Huffman's construction, the two lightest joined until one tree is left,
+// with a limit on the lengths that deflate asks for (15 bits, 7 for the
+// code lengths' own code): a tree that grows deeper is built again from
+// the frequencies halved, each kept above 0, until it fits.
 #include "outputs/picture/huffman_code.h"
-
-#include <algorithm>
-#include <numeric>
 
 namespace tools {
 
 namespace {
 
-// A coin of package-merge: a symbol, or a package of the two below it.
-struct Coin {
-    uint64_t weight;
-    int symbol;  // -1 for a package
-    int first;
-    int second;
-};
+constexpr int LongestCode = 15;
+constexpr int MostNodes = 2 * HuffmanCode::MostSymbols;
+constexpr int Joined = -1;  // a node already inside a larger one
 
-class PackageMerge {
-public:
-    PackageMerge(std::span<const uint32_t> frequencies, const std::vector<int>& used) {
-        for (const int symbol : used) coins_.push_back({frequencies[symbol], symbol, -1, -1});
-        leaves_.resize(used.size());
-        std::iota(leaves_.begin(), leaves_.end(), 0);
-        // The lightest first; equal weights by symbol, so the code is always the same.
-        std::stable_sort(leaves_.begin(), leaves_.end(),
-                         [this](int a, int b) { return coins_[a].weight < coins_[b].weight; });
-    }
-
-    std::vector<uint8_t> lengths(std::size_t symbols, int maxBits) {
-        std::vector<int> row = leaves_;
-        for (int bits = 2; bits <= maxBits; ++bits) row = merged(packaged(row));
-        std::vector<uint8_t> lengths(symbols, 0);
-        const std::size_t chosen = 2 * leaves_.size() - 2;
-        for (std::size_t i = 0; i < chosen; ++i) count(row[i], lengths);
-        return lengths;
-    }
-
-private:
-    std::vector<int> packaged(const std::vector<int>& row) {
-        std::vector<int> packages;
-        for (std::size_t i = 0; i + 1 < row.size(); i += 2) {
-            coins_.push_back({coins_[row[i]].weight + coins_[row[i + 1]].weight, -1, row[i], row[i + 1]});
-            packages.push_back(static_cast<int>(coins_.size()) - 1);
+// The lengths of Huffman's code: each symbol's depth in the tree. Of equal
+// weights the lowest node is taken first, so the code is always the same.
+std::array<uint8_t, HuffmanCode::MostSymbols> TreeDepths(std::span<const uint64_t> weights) {
+    std::array<int64_t, MostNodes> weight{};
+    std::array<int, MostNodes> parent{};
+    const int symbols = static_cast<int>(weights.size());
+    int nodes = 0;
+    for (; nodes < symbols; ++nodes) weight[nodes] = weights[nodes] > 0 ? static_cast<int64_t>(weights[nodes]) : Joined;
+    const auto lightest = [&weight](int count) {
+        int found = -1;
+        for (int node = 0; node < count; ++node) {
+            if (weight[node] != Joined && (found < 0 || weight[node] < weight[found])) found = node;
         }
-        return packages;
+        return found;
+    };
+    for (;;) {
+        const int first = lightest(nodes);
+        const int64_t firstWeight = weight[first];
+        weight[first] = Joined;
+        const int second = lightest(nodes);
+        if (second < 0) break;
+        weight[nodes] = firstWeight + weight[second];
+        weight[second] = Joined;
+        parent[first] = parent[second] = nodes;
+        parent[nodes] = -1;
+        ++nodes;
     }
-
-    // The leaves and the packages in order of weight, a leaf before a
-    // package of the same weight.
-    std::vector<int> merged(const std::vector<int>& packages) const {
-        std::vector<int> row;
-        std::merge(leaves_.begin(), leaves_.end(), packages.begin(), packages.end(), std::back_inserter(row),
-                   [this](int a, int b) { return coins_[a].weight < coins_[b].weight; });
-        return row;
+    std::array<uint8_t, HuffmanCode::MostSymbols> depths{};
+    for (int symbol = 0; symbol < symbols; ++symbol) {
+        if (weights[symbol] == 0) continue;
+        for (int node = symbol; node < nodes - 1; node = parent[node]) ++depths[symbol];
     }
-
-    // Every time a symbol's coin is among those chosen, its code is a bit longer.
-    void count(int coin, std::vector<uint8_t>& lengths) const {
-        if (coins_[coin].symbol >= 0) {
-            ++lengths[coins_[coin].symbol];
-            return;
-        }
-        count(coins_[coin].first, lengths);
-        count(coins_[coin].second, lengths);
-    }
-
-    std::vector<Coin> coins_;
-    std::vector<int> leaves_;
-};
+    return depths;
+}
 
 uint16_t Reversed(uint32_t code, int bits) {
     uint32_t reversed = 0;
@@ -80,34 +56,45 @@ uint16_t Reversed(uint32_t code, int bits) {
 }  // namespace
 
 HuffmanCode HuffmanCode::ForFrequencies(std::span<const uint32_t> frequencies, int maxBits) {
-    std::vector<int> used;
+    const std::size_t symbols = std::max<std::size_t>(frequencies.size(), 2);
+    std::array<uint64_t, MostSymbols> weights{};
+    int used = 0;
     for (std::size_t symbol = 0; symbol < frequencies.size(); ++symbol) {
-        if (frequencies[symbol] > 0) used.push_back(static_cast<int>(symbol));
+        weights[symbol] = frequencies[symbol];
+        used += frequencies[symbol] > 0;
     }
-    if (used.size() >= 2) return ForLengths(PackageMerge(frequencies, used).lengths(frequencies.size(), maxBits));
-    std::vector<uint8_t> lengths(std::max<std::size_t>(frequencies.size(), 2), 0);
-    if (!used.empty()) lengths[used[0]] = 1;
-    for (std::size_t symbol = 0; std::count(lengths.begin(), lengths.end(), 1) < 2; ++symbol) lengths[symbol] = 1;
-    return ForLengths(lengths);
+    // One symbol, or none: the lowest unused ones join it.
+    for (std::size_t symbol = 0; used < 2; ++symbol) {
+        if (weights[symbol] == 0) {
+            weights[symbol] = 1;
+            ++used;
+        }
+    }
+    for (;;) {
+        const std::array<uint8_t, MostSymbols> depths = TreeDepths(std::span(weights).first(symbols));
+        if (*std::max_element(depths.begin(), depths.end()) <= maxBits) {
+            return ForLengths(std::span(depths).first(symbols));
+        }
+        for (uint64_t& weight : weights) weight = weight > 0 ? weight / 2 + 1 : 0;
+    }
 }
 
-HuffmanCode HuffmanCode::ForLengths(std::vector<uint8_t> lengths) {
-    const int longest = lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
-    std::vector<uint32_t> perLength(longest + 1, 0);
+HuffmanCode HuffmanCode::ForLengths(std::span<const uint8_t> lengths) {
+    std::array<uint32_t, LongestCode + 1> perLength{};
     for (const uint8_t length : lengths) ++perLength[length];
     perLength[0] = 0;
-    std::vector<uint32_t> next(longest + 1, 0);
+    std::array<uint32_t, LongestCode + 1> next{};
     uint32_t code = 0;
-    for (int bits = 1; bits <= longest; ++bits) {
+    for (int bits = 1; bits <= LongestCode; ++bits) {
         code = (code + perLength[bits - 1]) << 1;
         next[bits] = code;
     }
     HuffmanCode result;
-    result.codes_.resize(lengths.size(), 0);
+    result.symbols_ = lengths.size();
     for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+        result.lengths_[symbol] = lengths[symbol];
         if (lengths[symbol] > 0) result.codes_[symbol] = Reversed(next[lengths[symbol]]++, lengths[symbol]);
     }
-    result.lengths_ = std::move(lengths);
     return result;
 }
 
