@@ -49,9 +49,11 @@ constexpr std::array<uint8_t, CodeLengthSymbols> CodeLengthOrder{16, 17, 18, 0, 
 constexpr int RepeatLast = 16, FewZeros = 17, ManyZeros = 18;
 constexpr std::array<uint8_t, 3> RepeatExtra{2, 3, 7};
 
-template <std::size_t N>
-int CodeOf(const std::array<uint16_t, N>& bases, int value) {
-    return static_cast<int>(std::upper_bound(bases.begin(), bases.end(), value) - bases.begin()) - 1;
+// The code whose range holds value: the last whose base is not above it.
+int CodeOf(std::span<const uint16_t> bases, int value) {
+    int code = 0;
+    while (code + 1 < static_cast<int>(bases.size()) && bases[code + 1] <= value) ++code;
+    return code;
 }
 
 struct Frequencies {
@@ -77,10 +79,11 @@ Frequencies Count(std::span<const Lz77Token> tokens) {
     return counted;
 }
 
-template <std::size_t N>
-uint64_t CodedBits(const std::array<uint32_t, N>& frequencies, std::span<const uint8_t> lengths) {
+uint64_t CodedBits(std::span<const uint32_t> frequencies, std::span<const uint8_t> lengths) {
     uint64_t bits = 0;
-    for (std::size_t symbol = 0; symbol < N; ++symbol) bits += uint64_t{frequencies[symbol]} * lengths[symbol];
+    for (std::size_t symbol = 0; symbol < frequencies.size(); ++symbol) {
+        bits += uint64_t{frequencies[symbol]} * lengths[symbol];
+    }
     return bits;
 }
 

@@ -14,12 +14,12 @@ constexpr int Joined = -1;  // a node already inside a larger one
 
 // The lengths of Huffman's code: each symbol's depth in the tree. Of equal
 // weights the lowest node is taken first, so the code is always the same.
-std::array<uint8_t, HuffmanCode::MostSymbols> TreeDepths(std::span<const uint64_t> weights) {
-    std::array<int64_t, MostNodes> weight{};
+std::array<uint8_t, HuffmanCode::MostSymbols> TreeDepths(std::span<const uint32_t> weights) {
+    std::array<int32_t, MostNodes> weight{};
     std::array<int, MostNodes> parent{};
     const int symbols = static_cast<int>(weights.size());
     int nodes = 0;
-    for (; nodes < symbols; ++nodes) weight[nodes] = weights[nodes] > 0 ? static_cast<int64_t>(weights[nodes]) : Joined;
+    for (; nodes < symbols; ++nodes) weight[nodes] = weights[nodes] > 0 ? static_cast<int32_t>(weights[nodes]) : Joined;
     const auto lightest = [&weight](int count) {
         int found = -1;
         for (int node = 0; node < count; ++node) {
@@ -29,7 +29,7 @@ std::array<uint8_t, HuffmanCode::MostSymbols> TreeDepths(std::span<const uint64_
     };
     for (;;) {
         const int first = lightest(nodes);
-        const int64_t firstWeight = weight[first];
+        const int32_t firstWeight = weight[first];
         weight[first] = Joined;
         const int second = lightest(nodes);
         if (second < 0) break;
@@ -57,7 +57,7 @@ uint16_t Reversed(uint32_t code, int bits) {
 
 HuffmanCode HuffmanCode::ForFrequencies(std::span<const uint32_t> frequencies, int maxBits) {
     const std::size_t symbols = std::max<std::size_t>(frequencies.size(), 2);
-    std::array<uint64_t, MostSymbols> weights{};
+    std::array<uint32_t, MostSymbols> weights{};
     int used = 0;
     for (std::size_t symbol = 0; symbol < frequencies.size(); ++symbol) {
         weights[symbol] = frequencies[symbol];
@@ -75,7 +75,7 @@ HuffmanCode HuffmanCode::ForFrequencies(std::span<const uint32_t> frequencies, i
         if (*std::max_element(depths.begin(), depths.end()) <= maxBits) {
             return ForLengths(std::span(depths).first(symbols));
         }
-        for (uint64_t& weight : weights) weight = weight > 0 ? weight / 2 + 1 : 0;
+        for (uint32_t& weight : weights) weight = weight > 0 ? weight / 2 + 1 : 0;
     }
 }
 

@@ -16,9 +16,9 @@ public:
     static constexpr int MostSymbols = 288;  // deflate's literal and length code, the largest
 
     // Huffman's code for these frequencies, none of its codes longer than
-    // maxBits. A symbol of frequency 0 gets no code; with fewer than two
-    // symbols used, the lowest unused ones make up two codes of one bit,
-    // so that every code is complete.
+    // maxBits (the frequencies' sum below 2^31). A symbol of frequency 0
+    // gets no code; with fewer than two symbols used, the lowest unused
+    // ones make up two codes of one bit, so that every code is complete.
     static HuffmanCode ForFrequencies(std::span<const uint32_t> frequencies, int maxBits);
 
     // The canonical code of these lengths (0: no code).
