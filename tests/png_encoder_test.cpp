@@ -75,8 +75,8 @@ TEST(HuffmanCode, GivesTheCanonicalCodesOfItsLengths) {
 }
 
 Lengths LengthsFor(const std::vector<uint32_t>& frequencies, int maxBits) {
-    const std::span<const uint8_t> lengths = tools::HuffmanCode::ForFrequencies(frequencies, maxBits).lengths();
-    return Lengths(lengths.begin(), lengths.end());
+    const tools::HuffmanCode code = tools::HuffmanCode::ForFrequencies(frequencies, maxBits);
+    return Lengths(code.lengths().begin(), code.lengths().end());
 }
 
 uint64_t KraftSum(const Lengths& lengths, int maxBits) {
