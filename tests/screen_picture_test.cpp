@@ -332,9 +332,6 @@ TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
     }
 }
 
-// A program that writes the screen itself and moves the cursor through
-// the 6845's ports, with no firmware call: its picture shows 'A' in yellow
-// on blue in cell 0 and the cursor's lines 6 and 7 in cell 1.
 // The README's picture is what pcsim writes now, byte for byte: a change of
 // the run or of the encoding shows here (make it again with
 // build/pcsim --fast --screen docs/screen.png).
@@ -345,6 +342,9 @@ TEST(ScreenPng, TheReadmesPictureIsPcsimsFile) {
                 testing_support::FileBytes(std::string(PCDEMO_SOURCE_DIR) + "/docs/screen.png"));
 }
 
+// A program that writes the screen itself and moves the cursor through
+// the 6845's ports, with no firmware call: its picture shows 'A' in yellow
+// on blue in cell 0 and the cursor's lines 6 and 7 in cell 1.
 TEST(ScreenPng, ShowsWhatAProgramWroteIntoTextMemoryAndItsCursor) {
     using namespace std::string_literals;
     const std::string program =

@@ -1,6 +1,7 @@
 // Each block of tokens goes out with Huffman codes of its own (deflate's
 // dynamic block), or, when that would be longer, as the bytes themselves
-// (stored blocks): deflate's fixed codes never win on a picture's bytes.
+// (stored blocks). Deflate's fixed codes are left out: they are shorter
+// only for a few bytes, where a dynamic block's header does not pay.
 #include "outputs/picture/deflate.h"
 
 #include <algorithm>

@@ -12,8 +12,8 @@ namespace {
 constexpr int HashBits = 15;
 constexpr uint32_t HashMask = (1u << HashBits) - 1;
 constexpr int WindowMask = Window - 1;
-// How many earlier places a search looks at, at most: deeper finds little
-// more in a screen's pictures and takes much longer.
+// How many earlier places a search looks at, at most: 4,096 (zlib's most)
+// makes a screen's pictures a few per cent smaller in several times as long.
 constexpr int ChainLimit = 128;
 
 struct Match {
