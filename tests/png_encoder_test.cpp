@@ -104,7 +104,8 @@ TEST(Lz77, CopiesWhatWentBeforeAndOverlapsItsOwnCopy) {
     EXPECT_EQ(tools::FindMatches(BytesOf("abcabcabcd")),
               (std::vector<Token>{{'a', 0}, {'b', 0}, {'c', 0}, {6, 3}, {'d', 0}}));
     EXPECT_EQ(tools::FindMatches(Bytes(300, 'x')), (std::vector<Token>{{'x', 0}, {258, 1}, {41, 1}}));
-    // Lazy: "bcdef" at the second byte beats "abc" at the first.
+    // Lazy: the copy of "abc" at byte 10 gives way to that of "bcdef" a
+    // byte on.
     EXPECT_EQ(tools::FindMatches(BytesOf("abcxbcdefyabcdef")),
               (std::vector<Token>{{'a', 0}, {'b', 0}, {'c', 0}, {'x', 0}, {'b', 0}, {'c', 0}, {'d', 0}, {'e', 0},
                                   {'f', 0}, {'y', 0}, {'a', 0}, {5, 7}}));
