@@ -127,6 +127,7 @@ void pcdemo_render_sound() { last.samples = tools::RecordSpeaker(last.sound, las
 // The screen at the end of the last run as a PNG, the bytes pcsim's
 // --screen writes: made when the page saves it, not with every run.
 int pcdemo_encode_picture() {
+    if (!last.screen) return 0;  // no run yet
     last.png = tools::EncodePng(tools::Enlarge(tools::CaptureScreen(*last.screen), last.scale));
     return static_cast<int>(last.png.size());
 }
