@@ -9,8 +9,8 @@
 
 #include "demo/demo.h"
 #include "platform/sim/font8x8.h"
-#include "outputs/picture/png_picture.h"
 #include "outputs/picture/screen_picture.h"
+#include "png_reading.h"
 #include "program_run.h"
 #include "simulated_pc_fixture.h"
 
@@ -315,13 +315,13 @@ using testing_support::ScratchFolder;
 TEST(ScreenPng, PcsimWritesThePictureOfTheScreen) {
     ScratchFolder folder;
     ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png", "--scale", "1"}, folder).status, 0);
-    ExpectRunOnScreen(tools::ReadPng(folder / "s.png"));
+    ExpectRunOnScreen(testing_support::ReadPng(folder / "s.png"));
 }
 
 TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
     ScratchFolder folder;
     ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png"}, folder).status, 0);
-    const tools::Picture picture = tools::ReadPng(folder / "s.png");
+    const tools::Picture picture = testing_support::ReadPng(folder / "s.png");
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 400);
     for (int i = 0; i < 200; ++i) {
@@ -330,6 +330,16 @@ TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
             for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(picture.at(2 * i + dx, 2 * (199 - i) + dy), expected) << i;
         }
     }
+}
+
+// The README's picture is what pcsim writes now, byte for byte: a change of
+// the run or of the encoding shows here (make it again with
+// build/pcsim --fast --screen docs/screen.png).
+TEST(ScreenPng, TheReadmesPictureIsPcsimsFile) {
+    ScratchFolder folder;
+    ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png"}, folder).status, 0);
+    EXPECT_TRUE(testing_support::FileBytes(folder / "s.png") ==
+                testing_support::FileBytes(std::string(PCDEMO_SOURCE_DIR) + "/docs/screen.png"));
 }
 
 // A program that writes the screen itself and moves the cursor through
@@ -347,7 +357,7 @@ TEST(ScreenPng, ShowsWhatAProgramWroteIntoTextMemoryAndItsCursor) {
     ScratchFolder folder;
     std::ofstream(folder / "P.COM", std::ios::binary) << program;
     ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png", "--scale", "1", "P.COM"}, folder).status, 0);
-    const tools::Picture picture = tools::ReadPng(folder / "s.png");
+    const tools::Picture picture = testing_support::ReadPng(folder / "s.png");
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 400);
     for (int y = 0; y < 8; ++y) {

@@ -15,7 +15,7 @@
 
 #include "child_process.h"
 #include "outputs/live/stop_bar.h"
-#include "outputs/picture/png_picture.h"
+#include "png_reading.h"
 #include "x_server.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
     }
     EXPECT_FALSE(Exists(scratch_ / "screen.png"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(scratch_ / "screen.png"); }, RunEnds)) << "the run did not end";
-    const tools::Picture png = tools::ReadPng(scratch_ / "screen.png");
+    const tools::Picture png = testing_support::ReadPng(scratch_ / "screen.png");
     ASSERT_GT(png.width, 0);
     EXPECT_EQ(DifferingPixels(duringTheRun, png), 0u);
     // The last picture reaches the window within a refresh or two.
@@ -226,7 +226,7 @@ TEST_F(WindowTest, AStoppedRunShowsWhyItStoppedUnderTheScreen) {
     const std::string said = "pcsim: " + program + " " + problem + "\n" + EndOfRunLine;
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(scratch_ / "run.err") == said; }, RunEnds))
         << FileBytes(scratch_ / "run.err");
-    const tools::Picture png = tools::ReadPng(scratch_ / "screen.png");
+    const tools::Picture png = testing_support::ReadPng(scratch_ / "screen.png");
     ASSERT_EQ(png.height, 400);  // text mode 3: 640 x 200, its rows doubled
     const tools::Picture expected = tools::WithStopBar(png, "Stopped: status 101, " + problem);
     ASSERT_GT(expected.height, png.height);
@@ -368,7 +368,7 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     auto pcsim = startPcsim({"--fast"}, environment);
     EXPECT_EQ(pcsim->wait(10s), 0);
     const std::string loaded = FileBytes(scratch_ / "run.err");
-    EXPECT_NE(loaded.find("libpng"), std::string::npos) << "LD_DEBUG gave no list";
+    EXPECT_NE(loaded.find("libsndfile"), std::string::npos) << "LD_DEBUG gave no list";
     EXPECT_EQ(loaded.find("pcdemo_live"), std::string::npos);
     EXPECT_EQ(loaded.find("dynamically loaded"), std::string::npos);
     EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
