@@ -14,8 +14,10 @@ namespace {
 constexpr uint32_t ColourAdapterAddress = 0xB8000;
 constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
 constexpr uint32_t ColourAdapterWindow = 0x8000;
+// From the end of the colour adapter's window to the ROM: the adapters'
+// and option ROMs' addresses, where nothing is fitted.
 constexpr uint32_t UnansweredAddress = ColourAdapterAddress + ColourAdapterWindow;
-constexpr uint32_t UnansweredBytes = 0x8000;  // up to B800:FFFF
+constexpr uint32_t UnansweredBytes = sim::Rom::Address - UnansweredAddress;
 constexpr uint8_t UnansweredByte = 0xFF;
 
 // The program segment prefix, as far as a .COM is concerned.
@@ -58,7 +60,6 @@ PcMemory::PcMemory(sim::SimulatedPc& pc)
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
       adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
       conventional_(pc.memory().bytes()),
-      unanswered_(video_.adapter() == sim::Adapter::Colour ? UnansweredBytes : 0, UnansweredByte),
       rom_(pc.rom().bytes()) {}
 
 void PcMemory::mapInto(UnicornCpu& cpu) {
@@ -66,7 +67,7 @@ void PcMemory::mapInto(UnicornCpu& cpu) {
     for (uint32_t copy = 0; copy < adapterWindow_; copy += adapterBytes_) {
         cpu.map(adapterAddress_ + copy, video_.memory().data(), adapterBytes_);
     }
-    if (!unanswered_.empty()) cpu.map(UnansweredAddress, unanswered_.data(), unanswered_.size());
+    cpu.mapUnanswered(UnansweredAddress, UnansweredBytes);
     cpu.mapReadOnly(sim::Rom::Address, rom_.data(), rom_.size());
 }
 
@@ -146,13 +147,15 @@ std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
     if (address >= adapterAddress_ && address - adapterAddress_ < adapterWindow_) {
         return video_.memory()[(address - adapterAddress_) % adapterBytes_];
     }
-    if (address >= UnansweredAddress && address - UnansweredAddress < unanswered_.size()) {
-        return unanswered_[address - UnansweredAddress];
-    }
+    if (NothingAnswersAt(address)) return UnansweredByte;
     if (address >= sim::Rom::Address && address - sim::Rom::Address < sim::Rom::Bytes) {
         return rom_[address - sim::Rom::Address];
     }
     return std::nullopt;
+}
+
+bool PcMemory::NothingAnswersAt(uint32_t address) {
+    return address >= UnansweredAddress && address - UnansweredAddress < UnansweredBytes;
 }
 
 std::vector<uint8_t> PcMemory::bytesAt(uint32_t address, uint32_t count) const {
