@@ -183,6 +183,8 @@ uint8_t SimulatedPc::inPort(uint16_t port) {
         case pc::TimerCounter1Port: value = timer_.readData(port, clock_.now()); break;
         case InterruptController::CommandPort:
         case InterruptController::DataPort: updateDevices(); value = pic_.readPort(port); break;
+        case InterruptController::SecondCommandPort:
+        case InterruptController::SecondDataPort: updateDevices(); value = secondPic_.readPort(port); break;
         case KeyboardController::DataPort: value = keyboard_.readData(); break;
         case KeyboardController::StatusPort: updateDevices(); value = keyboard_.readStatus(); break;
         default: {
@@ -209,6 +211,8 @@ void SimulatedPc::outPort(uint16_t port, uint8_t value) {
         case pc::TimerCounter1Port: timer_.writeData(port, value, clock_.now()); break;
         case InterruptController::CommandPort:
         case InterruptController::DataPort: pic_.writePort(port, value); break;
+        case InterruptController::SecondCommandPort:
+        case InterruptController::SecondDataPort: secondPic_.writePort(port, value); break;
         case KeyboardController::DataPort: break;  // commands to the keyboard itself change nothing here
         case KeyboardController::StatusPort: keyboard_.writeCommand(value); break;
         default: device = displayPorts_.out(port, value); break;

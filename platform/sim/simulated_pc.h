@@ -123,7 +123,9 @@ public:
     // The work of the ROM's hardware-interrupt handlers (Rom::Work).
     void timerTick() { clockServices_.tick(); }
     void keystroke();
-    void endOfInterrupt() { pic_.writePort(InterruptController::CommandPort, InterruptController::NonSpecificEndOfInterrupt); }
+    // The end of the interrupt in service: on both controllers when it came
+    // through the cascade, the second's first, as the AT's handlers end it.
+    void endOfInterrupt();
 
     const Config& config() const { return config_; }
     ConventionalMemory& memory() { return memory_; }
@@ -131,6 +133,9 @@ public:
     BiosDataArea dataArea() { return BiosDataArea(memory_.bytes().subspan(bda::Address, bda::Bytes)); }
     Rom& rom() { return rom_; }
     const InterruptController& interruptController() const { return pic_; }
+    const InterruptController& secondInterruptController() const { return secondPic_; }
+    // A device of IRQ 8 to 15 raises its line (none is simulated yet).
+    void raiseSecondLine(uint8_t line) { secondPic_.raise(line); }
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
     Speaker& speaker() { return speaker_; }
@@ -173,6 +178,7 @@ private:
     ClockServices clockServices_;
     IntervalTimer timer_;
     InterruptController pic_;
+    InterruptController secondPic_{InterruptController::Role::Second};
     KeyboardController keyboard_;
     uint64_t devicesUpdatedAt_ = 0;
     std::optional<bool> zeroFlag_;

@@ -17,6 +17,12 @@ constexpr uint8_t TimerVector = 0x08;
 constexpr uint8_t KeyboardVector = 0x09;
 constexpr uint8_t UserTimerVector = 0x1C;
 constexpr uint8_t KeyboardServicesVector = 0x16;
+// IRQ 8 to 15, from the second interrupt controller. IRQ 9 is the PC's old
+// IRQ 2, wired to the bus's same pin: its handler goes on to int 0Ah.
+constexpr uint8_t FirstSecondControllerVector = 0x70;
+constexpr uint8_t LastSecondControllerVector = 0x77;
+constexpr uint8_t RedirectedVector = 0x71;
+constexpr uint8_t OldIrq2Vector = 0x0A;
 
 // Vectors whose handler is a bare iret, as the PC's firmware leaves them
 // for programs to take: the other interrupt lines, Ctrl-Break, the user's
@@ -53,6 +59,12 @@ Rom::Rom() {
             put({Iret});
             keyboardWait_ = put({Hlt});
             put({JmpShort, static_cast<uint8_t>(-7)});
+        } else if (n >= FirstSecondControllerVector && n <= LastSecondControllerVector) {
+            // The interrupt ends on both controllers (the real-time clock's,
+            // int 70h, is masked: its clock is not simulated).
+            escape(Work::EndOfInterrupt, n);
+            if (n == RedirectedVector) put({Int, OldIrq2Vector});
+            put({Iret});
         } else if (ReturnsAtOnce(n)) {
             put({Iret});
         } else {

@@ -25,7 +25,7 @@ public:
     enum class Work : uint8_t {
         Service,         // the firmware service of the vector (SimulatedPc::interrupt)
         TimerTick,       // int 08h: count the tick in the data area
-        EndOfInterrupt,  // int 08h after int 1Ch: end the timer's interrupt
+        EndOfInterrupt,  // int 08h after int 1Ch, int 70h-77h: end the interrupt in service
         Keystroke,       // int 09h: take the scan code, store the key, end the interrupt
     };
     struct Escape {
