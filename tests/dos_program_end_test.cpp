@@ -101,6 +101,11 @@ const std::string WordBelowTheRomIsLost =
     "\x2D\xFF\xFE"s              // sub ax, 0FEFFh: 0100h when both bytes read FFh
     "\x86\xE0"s                  // xchg ah, al
     "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+// int 15h C0h: ES:BX is the configuration table; its third byte, the model.
+const std::string ConfigurationTableModel =
+    "\xB4\xC0\xCD\x15"s          // mov ah, C0h; int 15h
+    "\x26\x8A\x47\x02"s          // mov al, es:[bx+2]
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
 const std::string MemorySizeCall = "int 12h AX=0000 BX=0000 CX=0000 DX=0000 -> AX=0280 BX=0000 CX=0000 DX=0000\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
         ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
         ProgramEnd{"NothingAnswersFromC0000h", NothingAnswersPastTheWindow, "", 0xFF, "", "", ""},
+        ProgramEnd{"TheConfigurationTableGivesTheAtsModel", ConfigurationTableModel, "", 0xFC, "", "",
+                   "int 15h AX=C000 BX=0000 CX=0000 DX=0000 -> AX=0000 BX=E6F5 CX=0000 DX=0000\n"},
         ProgramEnd{"AWriteAtC0000hIsLost", WriteAtC0000hIsLost, "", 0xFF, "", "", ""},
         ProgramEnd{"AWordWrittenBelowTheRomIsLost", WordBelowTheRomIsLost, "", 0x01, "", "", ""},
         ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall},
@@ -207,8 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         // fills it, to the job file table's closed handles.
         BadProgram{"OneByteRunsAcrossTheSegmentsEndIntoThePrefix", BadProgram::File, "\x90"s, "", 102,
                    LoadedAt + "001E: invalid opcode (exception 6), bytes FF FF FF FF"},
-        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x13"s, "", 101,
-                   LoadedAt + "0100: int 13h function 00h (AH) is not provided by the simulated PC"},
+        // int 18h: the ROM's BASIC, which an AT's firmware starts; this one has none.
+        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x18"s, "", 101,
+                   LoadedAt + "0100: int 18h function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"DosFunctionNotProvided", BadProgram::File, "\xB4\x3D\xCD\x21"s, "", 101,
                    LoadedAt + "0102: int 21h function 3Dh (AH) is not provided by the simulated PC"},
         BadProgram{"WriteToAFile", BadProgram::File, "\xBB\x05\x00\xB4\x40\xCD\x21"s, "", 101,
@@ -374,9 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xC7\x06\x01\x00\xEB\x4D\xC6\x06\xFF\xFF\xB4\xE9\xF1\xFE"s, "", 101,
                    LoadedAt + "0050: int 21h function CDh (AH) is not provided by the simulated PC"},
         // int 0Dh reaches the firmware's handler of interrupt line 5, which
-        // returns; the int 13h after it is not provided.
-        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D\xCD\x13"s, "", 101,
-                   LoadedAt + "0102: int 13h function 00h (AH) is not provided by the simulated PC"},
+        // returns; the int 18h after it is not provided.
+        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D\xCD\x18"s, "", 101,
+                   LoadedAt + "0102: int 18h function 00h (AH) is not provided by the simulated PC"},
         // mov dr7, esp: Unicorn 2.0.1 crashed on the breakpoint it armed.
         BadProgram{"DebugRegisterWrite", BadProgram::File, "\x66\x0F\x23\xFC\xE4\xBE"s, "", 101,
                    LoadedAt + "0100: a move into a debug register (a breakpoint) is not provided by the simulated PC"},

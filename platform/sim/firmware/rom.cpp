@@ -37,6 +37,11 @@ constexpr uint16_t DateOffset = 0xFFF5;
 constexpr char Date[] = "01/10/84";
 constexpr uint16_t ModelOffset = 0xFFFE;
 constexpr uint8_t AtModel = 0xFC;
+// The configuration table: its length (8, a word), then the model, the
+// submodel and the revision of the AT of 06/10/85, and the first feature
+// byte: a second interrupt controller (bit 6); no real-time clock that
+// programs can reach (bit 5), and int 09h calls no int 15h 4Fh (bit 4).
+constexpr uint8_t ConfigurationTable[] = {0x08, 0x00, AtModel, 0x00, 0x01, 0x40, 0x00, 0x00, 0x00, 0x00};
 
 }  // namespace
 
@@ -74,6 +79,7 @@ Rom::Rom() {
     }
     std::copy_n(Date, sizeof Date - 1, bytes_.begin() + DateOffset);
     bytes_[ModelOffset] = AtModel;
+    std::copy(std::begin(ConfigurationTable), std::end(ConfigurationTable), bytes_.begin() + ConfigurationTableOffset);
 }
 
 uint16_t Rom::put(std::initializer_list<uint8_t> code) {

@@ -21,6 +21,9 @@ public:
     static constexpr uint16_t Segment = 0xF000;
     static constexpr uint32_t Address = 0xF0000;
     static constexpr uint32_t Bytes = 0x10000;
+    // Where int 15h function C0h points (ES:BX), at the IBM PC/AT's offset:
+    // the system configuration table.
+    static constexpr uint16_t ConfigurationTableOffset = 0xE6F5;
 
     enum class Work : uint8_t {
         Service,         // the firmware service of the vector (SimulatedPc::interrupt)
