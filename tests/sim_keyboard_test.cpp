@@ -140,6 +140,8 @@ TEST(KeyScript, TypesEachKeyAtItsMoment) {
         {"{Enter}{wait 1000}{f10}", {{100000, 0x1C}, {150000, 0x9C}, {1200000, 0x44}, {1250000, 0xC4}}},
         {"{Ctrl+c}", {{100000, 0x1D}, {100000, 0x2E}, {150000, 0xAE}, {150000, 0x9D}}},
         {"{{", {{100000, 0x2A}, {100000, 0x1A}, {150000, 0x9A}, {150000, 0xAA}}},
+        {"{CapsLock}{numlock}{ScrollLock}",
+         {{100000, 0x3A}, {150000, 0xBA}, {200000, 0x45}, {250000, 0xC5}, {300000, 0x46}, {350000, 0xC6}}},
     };
     for (const ScriptCase& c : cases) {
         const auto parsed = sim::ParseKeyScript(c.script);
