@@ -202,12 +202,19 @@ TEST_F(VideoServices, ThePaletteIsKeptWhereTheColourRegistersCopyIs) {
 // A CGA's BIOS has none of the EGA's and VGA's functions: they return with
 // the registers as they were, so a program that asks for them sees no VGA.
 TEST_F(VideoServices, TheEgasAndVgasFunctionsAnswerAsACgasBios) {
-    for (uint16_t ax : {0x1A00, 0x1200, 0x1130, 0x1010, 0x4F00}) {
+    // 1Ah (display combination: AL stays, not 1Ah), 12h (BL 10h: no EGA's
+    // memory size), 11h (fonts), 10h (palette, blink), 1Bh (state), VESA.
+    for (uint16_t ax : {0x1A00, 0x1200, 0x1130, 0x1100, 0x1010, 0x1003, 0x1B00, 0x1C00, 0x4F00}) {
+        clearTrace();
         const pc::Registers regs = call(ax, 0x0010, 0x1234, 0x5678);
         EXPECT_EQ(regs.ax, ax);
         EXPECT_EQ(regs.bx, 0x0010);
         EXPECT_EQ(regs.cx, 0x1234);
         EXPECT_EQ(regs.dx, 0x5678);
+        char line[80];
+        std::snprintf(line, sizeof line, "int 10h AX=%04X BX=0010 CX=1234 DX=5678 -> AX=%04X BX=0010 CX=1234 DX=5678",
+                      ax, ax);
+        EXPECT_EQ(traceLines(), std::vector<std::string>{line});
     }
 }
 
