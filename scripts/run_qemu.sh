@@ -46,9 +46,10 @@ Options:
                        needs it); {Enter} {Esc} {Tab} {Backspace} {Space},
                        {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn}
                        {Ins} {Del} (the keypad's, Num Lock off), {CapsLock}
-                       {NumLock} {ScrollLock}, {F1} to {F10}; {Ctrl+K}
-                       {Alt+K} {Shift+K} the key K with the modifier held;
-                       {wait MS} MS more milliseconds; {{ the character {
+                       {NumLock} {ScrollLock}, {Pause} (or {Break}), {F1}
+                       to {F10}; {Ctrl+K} {Alt+K} {Shift+K} the key K with
+                       the modifier held ({Ctrl+Break}: Ctrl-Break); {wait
+                       MS} MS more milliseconds; {{ the character {
   --timeout=SECONDS    seconds before QEMU is stopped and the run fails, more
                        than 0 (default 60)
   -h, --help           show this help and exit
@@ -89,6 +90,7 @@ declare -A named_key=(
     [enter]=ret [esc]=esc [tab]=tab [backspace]=backspace [space]=spc
     [up]=kp_8 [down]=kp_2 [left]=kp_4 [right]=kp_6 [home]=kp_7 [end]=kp_1 [pgup]=kp_9 [pgdn]=kp_3
     [ins]=kp_0 [del]=kp_decimal [capslock]=caps_lock [numlock]=num_lock [scrolllock]=scroll_lock
+    [pause]=pause [break]=pause
 )
 
 # The key of one character, as "qcode" or "shift-qcode"; none for a

@@ -94,9 +94,16 @@ void SimulatedPc::endOfInterrupt() {
     pic_.endOfInterrupt();
 }
 
-// int 09h: the scan code from port 60h becomes a key, and the interrupt ends.
-void SimulatedPc::keystroke() {
-    keyboardServices_.keystroke(keyboard_.readData());
+// int 09h: the scan code from port 60h becomes a key, and the interrupt
+// ends; for Ctrl-Break, only once int 1Bh has been called.
+bool SimulatedPc::keystroke() {
+    if (keyboardServices_.keystroke(keyboard_.readData())) return true;
+    endOfInterrupt();
+    return false;
+}
+
+void SimulatedPc::breakKeyStored() {
+    keyboardServices_.store(0x0000);
     endOfInterrupt();
 }
 

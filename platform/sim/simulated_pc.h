@@ -127,7 +127,9 @@ public:
     bool waitForInterrupt();
     // The work of the ROM's hardware-interrupt handlers (Rom::Work).
     void timerTick() { clockServices_.tick(); }
-    void keystroke();
+    // True for Ctrl-Break, whose interrupt ends in breakKeyStored, after int 1Bh.
+    bool keystroke();
+    void breakKeyStored();
     // The end of the interrupt in service: on both controllers when it came
     // through the cascade, the second's first, as the AT's handlers end it.
     void endOfInterrupt();

@@ -37,6 +37,7 @@ constexpr uint16_t ModeRegister = 0x65;     // the last value written to 3D8h (3
 constexpr uint16_t PaletteRegister = 0x66;  // the last value written to 3D9h
 constexpr uint16_t TimerTicks = 0x6C;       // double word, ticks since midnight
 constexpr uint16_t MidnightFlag = 0x70;
+constexpr uint16_t BreakFlag = 0x71;  // bit 7: Ctrl-Break was pressed
 constexpr uint16_t FixedDiskStatus = 0x74;  // int 13h's last status, fixed disks
 constexpr uint16_t KeyboardBufferStart = 0x80;  // word: 001Eh
 constexpr uint16_t KeyboardBufferLimit = 0x82;  // word: 003Eh
@@ -50,6 +51,8 @@ constexpr uint8_t ScrollLock = 0x10;
 constexpr uint8_t NumLock = 0x20;
 constexpr uint8_t CapsLock = 0x40;
 constexpr uint8_t Insert = 0x80;
+
+constexpr uint8_t BreakPressed = 0x80;  // of 40:71h
 
 // The ticks of a day: the timer's 1,193,182 Hz over 65,536, for 24 hours.
 constexpr uint32_t TicksPerDay = 0x1800B0;

@@ -16,6 +16,7 @@ constexpr uint8_t JmpShort = 0xEB;
 constexpr uint8_t TimerVector = 0x08;
 constexpr uint8_t KeyboardVector = 0x09;
 constexpr uint8_t UserTimerVector = 0x1C;
+constexpr uint8_t BreakVector = 0x1B;
 constexpr uint8_t KeyboardServicesVector = 0x16;
 // IRQ 8 to 15, from the second interrupt controller. IRQ 9 is the PC's old
 // IRQ 2, wired to the bus's same pin: its handler goes on to int 0Ah.
@@ -28,7 +29,7 @@ constexpr uint8_t OldIrq2Vector = 0x0A;
 // for programs to take: the other interrupt lines, Ctrl-Break, the user's
 // timer tick.
 bool ReturnsAtOnce(uint8_t vector) {
-    return (vector >= 0x0A && vector <= 0x0F) || vector == 0x1B || vector == UserTimerVector;
+    return (vector >= 0x0A && vector <= 0x0F) || vector == BreakVector || vector == UserTimerVector;
 }
 
 // The date and the model byte of an IBM PC/AT's ROM, which programs read
@@ -55,7 +56,11 @@ Rom::Rom() {
             escape(Work::EndOfInterrupt, n);
             put({Iret});
         } else if (n == KeyboardVector) {
+            // escape; iret; and for Ctrl-Break: int 1Bh; escape; iret
             escape(Work::Keystroke, n);
+            put({Iret});
+            breakPath_ = put({Int, BreakVector});
+            escape(Work::BreakKeyStored, n);
             put({Iret});
         } else if (n == KeyboardServicesVector) {
             // sti; escape; iret; hlt; jmp back to the sti
@@ -103,6 +108,11 @@ std::optional<Rom::Escape> Rom::escapeEndingAt(uint16_t offset) const {
 
 std::optional<uint16_t> Rom::waitAfter(uint16_t escapeEnd) const {
     if (escapeEnd + 1 == keyboardWait_) return keyboardWait_;
+    return std::nullopt;
+}
+
+std::optional<uint16_t> Rom::breakPathAfter(uint16_t escapeEnd) const {
+    if (escapeEnd + 1 == breakPath_) return breakPath_;
     return std::nullopt;
 }
 
