@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunQemuArguments, AcceptsEachOptionWithItsValueEitherWay) {
     ScratchFolder folder;
     const ProgramRun run = RunQemu({"--screen=s.ppm", "--timeout", "2.5", "--sound", "s.wav", "--rtc-ticks=t.txt",
-                                    "--timeout=9", "--keys", "aZ9 {Enter}{{{Ctrl+C}{wait 20}{F10}{CapsLock}",
+                                    "--timeout=9", "--keys", "aZ9 {Enter}{{{Ctrl+C}{wait 20}{F10}{CapsLock}{Pause}{Ctrl+Break}",
                                     "--keys={Shift+Tab}", "--", "-missing.COM", "out"},
                                    folder);
     EXPECT_EQ(run.status, 100);
