@@ -13,7 +13,11 @@ namespace {
 
 constexpr uint32_t ColourAdapterAddress = 0xB8000;
 constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
+// Both adapters answer 32 KiB of addresses and repeat their memory through
+// them: the colour one its 16 KiB twice, the monochrome one its 4 KiB eight
+// times (B0000h to B7FFFh).
 constexpr uint32_t ColourAdapterWindow = 0x8000;
+constexpr uint32_t MonochromeAdapterWindow = 0x8000;
 // From the end of the colour adapter's window to the ROM: the adapters'
 // and option ROMs' addresses, where nothing is fitted.
 constexpr uint32_t UnansweredAddress = ColourAdapterAddress + ColourAdapterWindow;
@@ -58,7 +62,7 @@ PcMemory::PcMemory(sim::SimulatedPc& pc)
       adapterAddress_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
       adapterBytes_(video_.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
-      adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
+      adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : MonochromeAdapterWindow),
       conventional_(pc.memory().bytes()),
       rom_(pc.rom().bytes()) {}
 

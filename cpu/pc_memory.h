@@ -2,7 +2,8 @@
 // memory, the display adapter's own memory at its address (B800:0000
 // colour, B000:0000 mono) and the firmware's ROM at F000:0000. The colour
 // adapter's 16 KiB appear twice, as the adapter repeats them through its
-// 32 KiB window (B8000h to BFFFFh). From C0000h up to the ROM nothing
+// 32 KiB window (B8000h to BFFFFh), the monochrome adapter's 4 KiB eight
+// times (B0000h to B7FFFh). From C0000h up to the ROM nothing
 // answers, as on a PC bus with no card there: a read gives FFh and a write
 // is lost (what B800:8000-FFFF reaches, and option ROMs' addresses). The
 // rest of the address space (past 640 KiB, the other adapter's memory,
@@ -47,7 +48,7 @@ public:
 
     explicit PcMemory(sim::SimulatedPc& pc);
 
-    // Maps the regions into the processor, the colour adapter's twice.
+    // Maps the regions into the processor, the adapter's memory as often as it repeats.
     void mapInto(UnicornCpu& cpu);
     // The program segment prefix, the environment and the memory blocks,
     // and the program: a .COM at offset 100h of the prefix's segment, an

@@ -86,6 +86,14 @@ const std::string NothingAnswersPastTheWindow =
     "\x26\xC6\x06\x00\x80\x5A"s  // mov byte [es:8000h], 5Ah: linear C0000h
     "\x26\xA0\xFF\xFF"s          // mov al, [es:FFFFh]: linear C7FFFh
     "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+// The monochrome adapter's 4 KiB repeat through B0000h to B7FFFh.
+const std::string MonochromeCopyWritesFirst =
+    "\xB8\x00\xB7"s              // mov ax, 0B700h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC6\x06\xFF\x0F\x3C"s  // mov byte [es:0FFFh], 3Ch: linear B7FFFh, the eighth copy's last byte
+    "\xB8\x00\xB0\x8E\xC0"s      // mov ax, 0B000h; mov es, ax
+    "\x26\xA0\xFF\x0F"s          // mov al, [es:0FFFh]: the first copy's
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
 // Nothing keeps what is written there either, up to the ROM at F0000h.
 const std::string WriteAtC0000hIsLost =
     "\xB8\x00\xC0"s              // mov ax, 0C000h
@@ -144,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{"NothingAnswersFromC0000h", NothingAnswersPastTheWindow, "", 0xFF, "", "", ""},
         ProgramEnd{"TheConfigurationTableGivesTheAtsModel", ConfigurationTableModel, "", 0xFC, "", "",
                    "int 15h AX=C000 BX=0000 CX=0000 DX=0000 -> AX=0000 BX=E6F5 CX=0000 DX=0000\n"},
+        ProgramEnd{"MonochromeMemoryRepeatsUpToB7FFFh", MonochromeCopyWritesFirst, "--display mono", 0x3C, "", "",
+                   ""},
         ProgramEnd{"AWriteAtC0000hIsLost", WriteAtC0000hIsLost, "", 0xFF, "", "", ""},
         ProgramEnd{"AWordWrittenBelowTheRomIsLost", WordBelowTheRomIsLost, "", 0x01, "", "", ""},
         ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall},
