@@ -1,9 +1,10 @@
 // CATCH.COM (programs/catch_game.S), a text-mode game in the manner of the
 // 512-byte games for the IBM PC with a CGA, under pcsim with a key script:
-// the player moves two columns right, catches the first star (its column
-// from port 40h's count: CAh, column 42), misses the next two, moves three
-// columns left and ends on Esc with one catch as its status. Its picture
-// and its speaker's port writes are the same on every run.
+// the player moves two columns right (d, the keypad's Right), catches the
+// first star (its column from port 40h's count: CAh, column 42), misses the
+// next two, moves three columns left (a, Left, a) and ends on Esc with one
+// catch as its status. Its picture and its speaker's port writes are the
+// same on every run.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +29,7 @@ constexpr Rgb White{0xFF, 0xFF, 0xFF};
 constexpr Rgb Yellow{0xFF, 0xFF, 0x55};
 constexpr Rgb LightRed{0xFF, 0x55, 0x55};
 
-const std::string Keys = "{wait 300}dd{wait 3200}aaa{Esc}";
+const std::string Keys = "{wait 300}d{Right}{wait 3200}a{Left}a{Esc}";
 
 // Whether the cell at row, column shows character in these colours; at
 // scale 1 an 80-column screen's rows are doubled (cells 8 by 16 points).
@@ -86,9 +87,9 @@ TEST(CatchGame, PlaysByItsKeysAndEndsOnEscWithItsScore) {
     for (int column = 0; column < 80; ++column) {
         EXPECT_TRUE(Shows(game.picture, 23, column, column == 39 ? '@' : ' ', Yellow, Black)) << column;
     }
-    // One star in the air: the fourth, column 76 (ECh).
+    // One star in the air: the fourth, column 10 (0Ah).
     int stars = 0;
-    for (int row = 1; row < 23; ++row) stars += Shows(game.picture, row, 76, '*', LightRed, Black);
+    for (int row = 1; row < 23; ++row) stars += Shows(game.picture, row, 10, '*', LightRed, Black);
     EXPECT_EQ(stars, 1);
     // One high beep (divisor 1000, 03E8h) for the catch, two low ones
     // (2000, 07D0h) for the misses; the speaker off at the end.

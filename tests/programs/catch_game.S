@@ -92,12 +92,14 @@ game_over:
     mov $0x4C, %ah
     int $0x21
 
-/* Until the BIOS's tick count (int 1Ah 00h, CX:DX) changes. */
+/* Until the BIOS's tick count (int 1Ah 00h, CX:DX) changes, halted
+   between interrupts. */
 wait_tick:
     xor %ah, %ah
     int $0x1A
     mov %dx, %bx
-1:  xor %ah, %ah
+1:  hlt
+    xor %ah, %ah
     int $0x1A
     cmp %bx, %dx
     je 1b
