@@ -205,6 +205,8 @@ TEST(KeyScript, TypesEachKeyAtItsMoment) {
         {"{Ctrl+Break}", {{100000, 0x1D}, {100000, 0xE0}, {100000, 0x46}, {100000, 0xE0}, {100000, 0xC6}, {150000, 0x9D}}},
         {"{ctrl+pause}", {{100000, 0x1D}, {100000, 0xE0}, {100000, 0x46}, {100000, 0xE0}, {100000, 0xC6}, {150000, 0x9D}}},
         {"{Ctrl+ScrollLock}", {{100000, 0x1D}, {100000, 0x46}, {150000, 0xC6}, {150000, 0x9D}}},
+        {"{CapsLock}{numlock}{ScrollLock}",
+         {{100000, 0x3A}, {150000, 0xBA}, {200000, 0x45}, {250000, 0xC5}, {300000, 0x46}, {350000, 0xC6}}},
     };
     for (const ScriptCase& c : cases) {
         const auto parsed = sim::ParseKeyScript(c.script);

@@ -118,17 +118,29 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
     ASSERT_TRUE(window) << "no window titled '" << GetParam().title << "'";
     client_.pressKey(*window);
     // While the melody plays, the screen is already the one the run ends
-    // with: everything is drawn before the first wait.
-    tools::Picture duringTheRun = client_.pixels(*window);
-    for (int attempt = 0; attempt < 100 && IsBlank(duringTheRun); ++attempt) {
+    // with: everything is drawn before the first wait. A text screen's
+    // cursor blinks (the monochrome adapter's), so the window is taken
+    // through more than a blink's period, 322 ms, and one of its pictures
+    // must be the PNG's, whose cursor is on.
+    tools::Picture first = client_.pixels(*window);
+    for (int attempt = 0; attempt < 100 && IsBlank(first); ++attempt) {
         std::this_thread::sleep_for(20ms);
-        duringTheRun = client_.pixels(*window);
+        first = client_.pixels(*window);
+    }
+    std::vector<tools::Picture> duringTheRun{first};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        duringTheRun.push_back(client_.pixels(*window));
     }
     EXPECT_FALSE(Exists(scratch_ / "screen.png"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(scratch_ / "screen.png"); }, RunEnds)) << "the run did not end";
     const tools::Picture png = testing_support::ReadPng(scratch_ / "screen.png");
     ASSERT_GT(png.width, 0);
-    EXPECT_EQ(DifferingPixels(duringTheRun, png), 0u);
+    std::size_t fewestDiffering = DifferingPixels(first, png);
+    for (const tools::Picture& picture : duringTheRun) {
+        fewestDiffering = std::min(fewestDiffering, DifferingPixels(picture, png));
+    }
+    EXPECT_EQ(fewestDiffering, 0u);
     // The last picture reaches the window within a refresh or two.
     const auto shown = client_.findWindow(GetParam().title, WindowAppears);
     ASSERT_TRUE(shown);

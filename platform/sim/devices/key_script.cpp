@@ -35,7 +35,8 @@ constexpr NamedKey Names[] = {
     {"enter", kb::Enter},    {"esc", kb::Escape},      {"tab", kb::Tab},          {"backspace", kb::Backspace},
     {"space", kb::Space},    {"up", kb::Up},           {"down", kb::Down},        {"left", kb::Left},
     {"right", kb::Right},    {"home", kb::Home},       {"end", kb::End},          {"pgup", kb::PageUp},
-    {"pgdn", kb::PageDown},  {"ins", kb::Insert},      {"del", kb::Delete},    {"scrolllock", kb::ScrollLock},
+    {"pgdn", kb::PageDown},  {"ins", kb::Insert},      {"del", kb::Delete},      {"capslock", kb::CapsLock},
+    {"numlock", kb::NumLock}, {"scrolllock", kb::ScrollLock},
 };
 
 std::string Lower(std::string_view text) {

@@ -1,5 +1,5 @@
 // Scan codes (set 1) to keys and characters as the IBM BIOS makes them, the
-// buffer and int 16h functions 00h-02h, 05h and 10h-12h.
+// buffer and int 16h functions 00h-03h, 05h and 10h-12h.
 #include "platform/sim/firmware/keyboard_services.h"
 
 #include <array>
@@ -214,6 +214,8 @@ KeyboardServices::Outcome KeyboardServices::call(pc::Registers& regs, bool& zero
                                             (held & (ScrollLockDown | NumLockDown | CapsLockDown))));
             return Outcome::Done;
         }
+        case 0x03:  // the typematic rate and delay: taken, as an AT's keyboard takes them
+            return Outcome::Done;
         case 0x05:
             regs.setAl(store(regs.cx) ? 0 : 1);
             return Outcome::Done;

@@ -21,11 +21,14 @@ public:
     static constexpr uint16_t Segment = 0xF000;
     static constexpr uint32_t Address = 0xF0000;
     static constexpr uint32_t Bytes = 0x10000;
+    // Where int 15h function C0h points (ES:BX), at the IBM PC/AT's offset:
+    // the system configuration table.
+    static constexpr uint16_t ConfigurationTableOffset = 0xE6F5;
 
     enum class Work : uint8_t {
         Service,         // the firmware service of the vector (SimulatedPc::interrupt)
         TimerTick,       // int 08h: count the tick in the data area
-        EndOfInterrupt,  // int 08h after int 1Ch: end the timer's interrupt
+        EndOfInterrupt,  // int 08h after int 1Ch, int 70h-77h: end the interrupt in service
         Keystroke,       // int 09h: take the scan code, store the key, end the interrupt (but for Ctrl-Break)
         BreakKeyStored,  // int 09h after int 1Bh: store Ctrl-Break's key, 0000h, end the interrupt
     };
