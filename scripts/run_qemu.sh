@@ -307,8 +307,17 @@ for signal in HUP INT TERM; do
     trap "stop_typing; end_emulator; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
 done
 
-# The loader's last line: the program's exit status, or why it stopped.
-end_line() { grep -a -m 1 -E '^boot: (exit status|stopped:) ' "$work/loader.txt" 2>/dev/null | tr -d '\r'; }
+# The loader's last line, once it is whole: the program's exit status, or
+# why it stopped. (read gives no line for bytes that no line end follows yet.)
+end_line() {
+    local line
+    [ -f "$work/loader.txt" ] || return 1
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        [[ $line =~ ^boot:\ (exit\ status|stopped:)\  ]] && { printf '%s\n' "$line"; return 0; }
+    done <"$work/loader.txt"
+    return 1
+}
 ended=""
 while kill -0 "$emulator" 2>/dev/null; do
     ended=$(end_line) && break
@@ -317,7 +326,12 @@ done
 stop_typing
 if [ -n "$ended" ]; then
     [ -z "$screen" ] || echo "screendump $(monitor_word "$work/screen.ppm")" >&3
-    echo "sendkey ret" >&3
+    # The loader passes over keys that come before it waits for one, so
+    # Enter is pressed again until QEMU has ended.
+    while kill -0 "$emulator" 2>/dev/null; do
+        echo "sendkey ret" >&3
+        for _ in 1 2 3 4 5; do kill -0 "$emulator" 2>/dev/null && sleep 0.1; done
+    done
 fi
 status=0
 wait "$emulator" || status=$?
