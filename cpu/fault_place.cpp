@@ -55,9 +55,16 @@ void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {
     const auto linear = static_cast<uint32_t>(address);
     const std::string message = std::string(fetch ? "fetch" : write ? "write" : "read") +
                                 " outside the PC's memory, at linear address " + Hex(linear, 5) + "h";
-    // A fetch ran nothing there: the place is the fetch's own CS:IP.
+    // A fetch ran nothing there: the place is the fetch's own CS:IP. Where
+    // nothing answers, the processor would find FFh FFh, an invalid opcode
+    // (the emulator runs no code from there).
     if (fetch) {
         lastInstruction_ = linear;
+        if (PcMemory::NothingAnswersAt(linear)) {
+            end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast() +
+                                        " (nothing answers at linear address " + Hex(linear, 5) + "h)");
+            return;
+        }
         end(OutsideMemory, message);
         return;
     }

@@ -57,6 +57,10 @@ std::optional<CallEnd> InterruptDispatch::call(uint8_t number, const InterruptSt
         }
     }
     setRegisters(state, regs, carry, dos.kind == DosAnswer::Kind::Returned ? dos.zero : pc_.zeroFlag());
+    // int 15h C0h's table is at ES:BX.
+    if (const auto es = pc_.extraSegment(); es && dos.kind == DosAnswer::Kind::NotDos) {
+        cpu_.write(UC_X86_REG_ES, *es);
+    }
     if (strictFirmware_) strict_.scramble(cpu_, OutputsOf(number, function));
     return std::nullopt;
 }

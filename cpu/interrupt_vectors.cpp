@@ -91,7 +91,12 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
     switch (work) {
         case sim::Rom::Work::TimerTick: pc_.timerTick(); return;
         case sim::Rom::Work::EndOfInterrupt: pc_.endOfInterrupt(); interruptsMayBePending_ = true; return;
-        case sim::Rom::Work::Keystroke: pc_.keystroke(); interruptsMayBePending_ = true; return;
+        case sim::Rom::Work::Keystroke:
+            // Ctrl-Break goes on to the ROM's int 1Bh, and then to its own end.
+            if (pc_.keystroke()) jumpTo({cs, *pc_.rom().breakPathAfter(ip)}, false);
+            interruptsMayBePending_ = true;
+            return;
+        case sim::Rom::Work::BreakKeyStored: pc_.breakKeyStored(); interruptsMayBePending_ = true; return;
         case sim::Rom::Work::Service: break;
     }
     if (!runService(number, state, true)) return;

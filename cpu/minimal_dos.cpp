@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cpu/dos_entries.h"
 #include "cpu/run_end.h"
 #include "platform/firmware.h"
 
@@ -13,6 +14,7 @@ namespace {
 // The functions, by AH.
 constexpr uint8_t Terminate = 0x00;  // the first DOS's way out, as int 20h
 constexpr uint8_t ReadWithEcho = 0x01;
+constexpr uint8_t CharacterOutput = 0x02;
 constexpr uint8_t DirectConsole = 0x06;
 constexpr uint8_t DirectInput = 0x07;
 constexpr uint8_t ReadWithoutEcho = 0x08;
@@ -35,12 +37,14 @@ constexpr uint8_t Resize = 0x4A;
 constexpr uint8_t TerminateWithStatus = 0x4C;
 constexpr uint8_t ReturnCode = 0x4D;
 constexpr uint8_t CurrentPrefix = 0x62;
+constexpr uint8_t LastConsoleFunction = FlushThenRead;
 
 constexpr uint8_t StringEnd = '$';
 constexpr uint8_t KeyboardInterrupt = 0x16;
 constexpr uint8_t ReadKeyFunction = 0x00;
 constexpr uint8_t PeekKeyFunction = 0x01;
 constexpr uint8_t BreakKey = 0x03;  // Ctrl-C
+constexpr uint16_t BreakKeyInBuffer = 0x0000;  // what the keyboard's handler stores for Ctrl-Break
 constexpr uint8_t Backspace = 0x08;
 constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
@@ -98,7 +102,20 @@ MinimalDos::MinimalDos(sim::SimulatedPc& pc, PcMemory& memory, DosClockStart sta
 
 DosAnswer MinimalDos::terminate() { return Ended(0); }
 
+// Where DOS looks for Ctrl-C (a Ctrl-C key, or Ctrl-Break) before it
+// does the function: at the console's output and status (the reads find
+// it as they read), and with BREAK on at every function after the
+// console's, but 33h (which turns it off) and 62h, which DOS answers first.
+bool MinimalDos::checksBreakBefore(uint8_t function) const {
+    if (function == CharacterOutput || function == StringOutput || function == InputStatus) return true;
+    return breakChecking_ && function > LastConsoleFunction && function != BreakState && function != CurrentPrefix;
+}
+
 DosAnswer MinimalDos::call(pc::Registers& regs, DosSegments& segments) {
+    if (checksBreakBefore(regs.ah()) && breakWaits()) {
+        takeBreak();
+        return breakOut();
+    }
     switch (regs.ah()) {
         case Terminate: return terminate();
         case ReadWithEcho:
@@ -135,30 +152,78 @@ DosAnswer MinimalDos::call(pc::Registers& regs, DosSegments& segments) {
     }
 }
 
+uint8_t& MinimalDos::breakFlag() { return memory_.conventional()[(uint32_t{DosSegment} << 4) + DosBreakFlag]; }
+
+// Ctrl-Break, once DOS's int 1Bh handler has set its flag, is read as a
+// Ctrl-C before any key; the key of 0000h that the keyboard's handler
+// puts in the buffer for it is passed over.
 MinimalDos::KeyRead MinimalDos::readKey() {
     if (pendingScanCode_) {
         const uint8_t code = *pendingScanCode_;
         pendingScanCode_.reset();
         return {sim::Answer::Done, code};
     }
-    pc::Registers key;
-    key.setAh(ReadKeyFunction);
-    const sim::Answer answer = pc_.interrupt(KeyboardInterrupt, key);
-    if (answer != sim::Answer::Done) return {answer};
-    if (key.al() == 0) pendingScanCode_ = key.ah();
-    return {answer, key.al()};
+    if (breakFlag() != 0) {
+        breakFlag() = 0;
+        return {sim::Answer::Done, BreakKey};
+    }
+    for (;;) {
+        pc::Registers key;
+        key.setAh(ReadKeyFunction);
+        const sim::Answer answer = pc_.interrupt(KeyboardInterrupt, key);
+        if (answer != sim::Answer::Done) return {answer};
+        if (key.ax == BreakKeyInBuffer) continue;
+        if (key.al() == 0) pendingScanCode_ = key.ah();
+        return {answer, key.al()};
+    }
 }
 
 bool MinimalDos::keyWaiting() {
-    if (pendingScanCode_) return true;
-    pc::Registers key;
-    key.setAh(PeekKeyFunction);
-    return pc_.interrupt(KeyboardInterrupt, key) == sim::Answer::Done && !pc_.zeroFlag().value_or(true);
+    if (pendingScanCode_ || breakFlag() != 0) return true;
+    for (;;) {
+        pc::Registers key;
+        key.setAh(PeekKeyFunction);
+        if (pc_.interrupt(KeyboardInterrupt, key) != sim::Answer::Done || pc_.zeroFlag().value_or(true)) return false;
+        if (key.ax != BreakKeyInBuffer) return true;
+        key.setAh(ReadKeyFunction);
+        pc_.interrupt(KeyboardInterrupt, key);
+    }
 }
 
 void MinimalDos::flushKeys() {
     pendingScanCode_.reset();
+    breakFlag() = 0;
     while (keyWaiting()) readKey();
+}
+
+// DOS's look for Ctrl-C between the functions does not read the key: it
+// looks at the keyboard's buffer (untraced: the call it comes before is
+// the one traced). Ctrl-Break's 0000h keys ahead are dropped.
+bool MinimalDos::breakWaits() {
+    if (breakFlag() != 0) return true;
+    if (pendingScanCode_) return false;
+    sim::BiosDataArea area = pc_.dataArea();
+    while (area.word(sim::bda::KeyboardHead) != area.word(sim::bda::KeyboardTail)) {
+        const uint16_t key = area.word(area.word(sim::bda::KeyboardHead));
+        if (key != BreakKeyInBuffer) return (key & 0xFF) == BreakKey;
+        dropKey();
+    }
+    return false;
+}
+
+void MinimalDos::takeBreak() {
+    if (breakFlag() != 0) {
+        breakFlag() = 0;
+    } else {
+        dropKey();
+    }
+}
+
+void MinimalDos::dropKey() {
+    sim::BiosDataArea area = pc_.dataArea();
+    auto next = static_cast<uint16_t>(area.word(sim::bda::KeyboardHead) + 2);
+    if (next >= area.word(sim::bda::KeyboardBufferLimit)) next = area.word(sim::bda::KeyboardBufferStart);
+    area.setWord(sim::bda::KeyboardHead, next);
 }
 
 DosAnswer MinimalDos::noKeyToCome(uint8_t function) const {

@@ -2,7 +2,9 @@
 // front of the simulated PC: character and string output, writes to
 // standard output and standard error, the ends of a program (int 20h,
 // int 21h functions 00h and 4Ch), the drive, the version, the vectors, the
-// date and time, the state of the standard handles and the memory blocks.
+// date and time, the state of the standard handles and the memory blocks;
+// the console's input, with Ctrl-C and Ctrl-Break (DOS's int 1Bh handler
+// sets a flag in DOS's segment, which the console reads as a Ctrl-C).
 // Function 02h is the simulated PC's own; every other int 21h function goes
 // there too, and is not provided: files and disks are not here.
 #pragma once
@@ -80,6 +82,13 @@ private:
     KeyRead readKey();
     bool keyWaiting();
     void flushKeys();
+    // Ctrl-C between the functions: whether DOS looks for it before
+    // function, whether one waits, and taking it.
+    bool checksBreakBefore(uint8_t function) const;
+    bool breakWaits();
+    void takeBreak();
+    void dropKey();  // the key at the buffer's head
+    uint8_t& breakFlag();  // DOS's, which its int 1Bh handler sets
     DosAnswer noKeyToCome(uint8_t function) const;
 
     // Ticks since midnight and days since 1980 as the DOS clock has them now.

@@ -13,9 +13,15 @@ namespace {
 
 constexpr uint32_t ColourAdapterAddress = 0xB8000;
 constexpr uint32_t MonochromeAdapterAddress = 0xB0000;
+// Both adapters answer 32 KiB of addresses and repeat their memory through
+// them: the colour one its 16 KiB twice, the monochrome one its 4 KiB eight
+// times (B0000h to B7FFFh).
 constexpr uint32_t ColourAdapterWindow = 0x8000;
+constexpr uint32_t MonochromeAdapterWindow = 0x8000;
+// From the end of the colour adapter's window to the ROM: the adapters'
+// and option ROMs' addresses, where nothing is fitted.
 constexpr uint32_t UnansweredAddress = ColourAdapterAddress + ColourAdapterWindow;
-constexpr uint32_t UnansweredBytes = 0x8000;  // up to B800:FFFF
+constexpr uint32_t UnansweredBytes = sim::Rom::Address - UnansweredAddress;
 constexpr uint8_t UnansweredByte = 0xFF;
 
 // The program segment prefix, as far as a .COM is concerned.
@@ -56,9 +62,8 @@ PcMemory::PcMemory(sim::SimulatedPc& pc)
       adapterAddress_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterAddress : MonochromeAdapterAddress),
       adapterBytes_(video_.adapter() == sim::Adapter::Colour ? sim::VideoAdapter::ColourMemoryBytes
                                                             : sim::VideoAdapter::MonochromeMemoryBytes),
-      adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : adapterBytes_),
+      adapterWindow_(video_.adapter() == sim::Adapter::Colour ? ColourAdapterWindow : MonochromeAdapterWindow),
       conventional_(pc.memory().bytes()),
-      unanswered_(video_.adapter() == sim::Adapter::Colour ? UnansweredBytes : 0, UnansweredByte),
       rom_(pc.rom().bytes()) {}
 
 void PcMemory::mapInto(UnicornCpu& cpu) {
@@ -66,7 +71,7 @@ void PcMemory::mapInto(UnicornCpu& cpu) {
     for (uint32_t copy = 0; copy < adapterWindow_; copy += adapterBytes_) {
         cpu.map(adapterAddress_ + copy, video_.memory().data(), adapterBytes_);
     }
-    if (!unanswered_.empty()) cpu.map(UnansweredAddress, unanswered_.data(), unanswered_.size());
+    cpu.mapUnanswered(UnansweredAddress, UnansweredBytes);
     cpu.mapReadOnly(sim::Rom::Address, rom_.data(), rom_.size());
 }
 
@@ -146,13 +151,15 @@ std::optional<uint8_t> PcMemory::byteAtLinear(uint32_t address) const {
     if (address >= adapterAddress_ && address - adapterAddress_ < adapterWindow_) {
         return video_.memory()[(address - adapterAddress_) % adapterBytes_];
     }
-    if (address >= UnansweredAddress && address - UnansweredAddress < unanswered_.size()) {
-        return unanswered_[address - UnansweredAddress];
-    }
+    if (NothingAnswersAt(address)) return UnansweredByte;
     if (address >= sim::Rom::Address && address - sim::Rom::Address < sim::Rom::Bytes) {
         return rom_[address - sim::Rom::Address];
     }
     return std::nullopt;
+}
+
+bool PcMemory::NothingAnswersAt(uint32_t address) {
+    return address >= UnansweredAddress && address - UnansweredAddress < UnansweredBytes;
 }
 
 std::vector<uint8_t> PcMemory::bytesAt(uint32_t address, uint32_t count) const {

@@ -2,10 +2,13 @@
 // memory, the display adapter's own memory at its address (B800:0000
 // colour, B000:0000 mono) and the firmware's ROM at F000:0000. The colour
 // adapter's 16 KiB appear twice, as the adapter repeats them through its
-// 32 KiB window (B8000h to BFFFFh). Past the window, what the adapter's
-// segment still reaches (B800:8000-FFFF, C0000h-C7FFFh) is a place where
-// nothing answers: it reads FFh. The rest of the address space is outside
-// the PC's memory, and touching it (or writing the ROM) ends the run.
+// 32 KiB window (B8000h to BFFFFh), the monochrome adapter's 4 KiB eight
+// times (B0000h to B7FFFh). From C0000h up to the ROM nothing
+// answers, as on a PC bus with no card there: a read gives FFh and a write
+// is lost (what B800:8000-FFFF reaches, and option ROMs' addresses). The
+// rest of the address space (past 640 KiB, the other adapter's memory,
+// beyond 1 MiB) is outside the PC's memory, and touching it (or writing
+// the ROM) ends the run.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +48,7 @@ public:
 
     explicit PcMemory(sim::SimulatedPc& pc);
 
-    // Maps the regions into the processor, the colour adapter's twice.
+    // Maps the regions into the processor, the adapter's memory as often as it repeats.
     void mapInto(UnicornCpu& cpu);
     // The program segment prefix, the environment and the memory blocks,
     // and the program: a .COM at offset 100h of the prefix's segment, an
@@ -57,6 +60,8 @@ public:
     // real mode addresses them); nullopt outside the PC's memory.
     std::optional<uint8_t> byteAt(uint16_t segment, uint16_t offset) const;
     std::optional<uint8_t> byteAtLinear(uint32_t address) const;
+    // Whether a linear address is one where nothing answers (reads FFh).
+    static bool NothingAnswersAt(uint32_t address);
     // Up to `count` bytes from a linear address, as far as the memory goes.
     std::vector<uint8_t> bytesAt(uint32_t address, uint32_t count) const;
     // Whether the memory holds these bytes at a linear address: for every
@@ -94,10 +99,6 @@ private:
     uint32_t adapterBytes_;   // the adapter's own memory
     uint32_t adapterWindow_;  // the addresses that reach it
     std::span<uint8_t> conventional_;
-    // C0000h-C7FFFh with the colour adapter. The processor writes it as
-    // memory: a byte written there reads back until the run ends, where a
-    // PC loses it (losing it needs the processor to map it as a device).
-    std::vector<uint8_t> unanswered_;
     std::span<uint8_t, sim::Rom::Bytes> rom_;
 };
 

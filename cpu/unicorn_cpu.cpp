@@ -62,6 +62,20 @@ void UnicornCpu::mapReadOnly(uint32_t address, void* memory, std::size_t bytes) 
     check(uc_mem_map_ptr(engine_, address, bytes, UC_PROT_READ | UC_PROT_EXEC, memory), "uc_mem_map_ptr");
 }
 
+namespace {
+
+uint64_t FloatingBusRead(uc_engine*, uint64_t, unsigned size, void*) {
+    return size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (size * 8)) - 1;
+}
+
+void LostWrite(uc_engine*, uint64_t, unsigned, uint64_t, void*) {}
+
+}  // namespace
+
+void UnicornCpu::mapUnanswered(uint32_t address, std::size_t bytes) {
+    check(uc_mmio_map(engine_, address, bytes, &FloatingBusRead, nullptr, &LostWrite, nullptr), "uc_mmio_map");
+}
+
 // Hooks call these from inside a run: an abort in them is not landed.
 uint32_t UnicornCpu::read(uc_x86_reg reg) const {
     UnicornAbortLanding none(nullptr);

@@ -22,6 +22,9 @@ public:
     void map(uint32_t address, void* memory, std::size_t bytes);
     // The same for memory the processor reads and runs but cannot write.
     void mapReadOnly(uint32_t address, void* memory, std::size_t bytes);
+    // Addresses where nothing answers on the PC's bus: a read finds every
+    // bit set, a write is lost. 4 KiB aligned.
+    void mapUnanswered(uint32_t address, std::size_t bytes);
 
     uint32_t read(uc_x86_reg reg) const;
     void write(uc_x86_reg reg, uint32_t value);

@@ -23,7 +23,7 @@
 namespace {
 
 // A program the simulated PC cannot run to its end stops with one line
-// naming what happened and where; its outputs are not written.
+// naming what happened and where; its outputs are written up to the stop.
 std::optional<dos::RunEnd> Run(const pcsim::Options& options, const std::optional<dos::ProgramImage>& program,
                                sim::SimulatedPc& pc) {
     sim::CurrentPc installed(pc);
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     const bool windowClosed = window && window->closedDuringRun();
     if (windowClosed) std::cerr << "pcsim: the window was closed: the run stopped\n";
     if (stopStatus) stopped = "status " + std::to_string(*stopStatus) + ", " + StopReason(*stopStatus, windowClosed);
-    if (std::string reason; window && !stopStatus && !window->showEndOfRun(reason)) {
+    if (std::string reason; window && !stopStatus && !window->showEndOfRun(reason, stopped)) {
         std::cerr << "pcsim: no window (" << reason << ")\n";
         window.reset();
     }

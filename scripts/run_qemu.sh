@@ -11,7 +11,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/command_line.sh"
 
-synopsis="run_qemu.sh [--screen FILE.ppm] [--sound FILE.wav] [--rtc-ticks FILE] [--timeout SECONDS] PROGRAM.COM OUTPUT"
+synopsis="run_qemu.sh [--screen FILE.ppm] [--sound FILE.wav] [--rtc-ticks FILE] [--keys SCRIPT] [--timeout SECONDS] PROGRAM.COM OUTPUT"
 boot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../platform/dos/boot" && pwd)
 
 help() {
@@ -38,6 +38,18 @@ Options:
                        "rtc_ticks_counted N" and "rtc_ticks_lost N", then
                        "rtc_tick_lost_ms T" for each lost tick, T its time
                        after the first tick counted
+  --keys=SCRIPT        type these keys while the program runs, through QEMU's
+                       monitor (sendkey), as pcsim's --keys types them: the
+                       first 100 ms after the program starts, each next one
+                       100 ms later, each held 50 ms. A character is the key
+                       that gives it on a US keyboard (with Shift when it
+                       needs it); {Enter} {Esc} {Tab} {Backspace} {Space},
+                       {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn}
+                       {Ins} {Del} (the keypad's, Num Lock off), {CapsLock}
+                       {NumLock} {ScrollLock}, {Pause} (or {Break}), {F1}
+                       to {F10}; {Ctrl+K} {Alt+K} {Shift+K} the key K with
+                       the modifier held ({Ctrl+Break}: Ctrl-Break); {wait
+                       MS} MS more milliseconds; {{ the character {
   --timeout=SECONDS    seconds before QEMU is stopped and the run fails, more
                        than 0 (default 60)
   -h, --help           show this help and exit
@@ -62,6 +74,103 @@ usage() {
     exit 2
 }
 
+# QEMU's names (qcodes) of the keys a key script types, as pcsim's --keys
+# reads it (docs/pcsim.md): each character the key that gives it on a US
+# keyboard, with Shift when it needs it; the keypad's keys with Num Lock off.
+declare -A plain_key=(
+    ["-"]=minus ["="]=equal ["["]=bracket_left ["]"]=bracket_right [";"]=semicolon ["'"]=apostrophe
+    ['`']=grave_accent ["\\"]=backslash [","]=comma ["."]=dot ["/"]=slash [" "]=spc ["*"]=kp_multiply
+)
+declare -A shifted_key=(
+    ["!"]=1 ["@"]=2 ["#"]=3 ["$"]=4 ["%"]=5 ["^"]=6 ["&"]=7 ["("]=9 [")"]=0 ["_"]=minus ["+"]=equal
+    ["{"]=bracket_left ["}"]=bracket_right [":"]=semicolon ['"']=apostrophe ["~"]=grave_accent
+    ["|"]=backslash ["<"]=comma [">"]=dot ["?"]=slash
+)
+declare -A named_key=(
+    [enter]=ret [esc]=esc [tab]=tab [backspace]=backspace [space]=spc
+    [up]=kp_8 [down]=kp_2 [left]=kp_4 [right]=kp_6 [home]=kp_7 [end]=kp_1 [pgup]=kp_9 [pgdn]=kp_3
+    [ins]=kp_0 [del]=kp_decimal [capslock]=caps_lock [numlock]=num_lock [scrolllock]=scroll_lock
+    [pause]=pause [break]=pause
+)
+
+# The key of one character, as "qcode" or "shift-qcode"; none for a
+# character no key types.
+character_key() {
+    local c=$1
+    case $c in
+        [a-z0-9]) printf '%s' "$c" ;;
+        [A-Z]) printf 'shift-%s' "${c,,}" ;;
+        *)
+            if [ -n "${plain_key[$c]+set}" ]; then
+                printf '%s' "${plain_key[$c]}"
+            elif [ -n "${shifted_key[$c]+set}" ]; then
+                printf 'shift-%s' "${shifted_key[$c]}"
+            else
+                return 1
+            fi
+            ;;
+    esac
+}
+
+# A name inside braces, or a single character: its key.
+named_key_of() {
+    local name=$1 lower=${1,,}
+    if [ ${#name} -eq 1 ]; then
+        character_key "$name"
+    elif [ -n "${named_key[$lower]+set}" ]; then
+        printf '%s' "${named_key[$lower]}"
+    elif [[ $lower =~ ^f([1-9]|10)$ ]]; then
+        printf '%s' "$lower"
+    else
+        return 1
+    fi
+}
+
+# The key script as lines "key QEMU-KEY" and "wait MS" in key_lines; a
+# script with a key no keyboard types is a bad command line.
+read_key_script() {
+    local script=$1 i=0 c inside lower key modifier
+    key_lines=()
+    while [ $i -lt ${#script} ]; do
+        c=${script:i:1}
+        if [ "$c" = "{" ] && [ "${script:i+1:1}" = "{" ]; then
+            key_lines+=("key shift-bracket_left")
+            i=$((i + 2))
+            continue
+        fi
+        if [ "$c" = "{" ]; then
+            inside=${script:i+1}
+            [[ $inside == *"}"* ]] || usage "--keys: a { without its }"
+            inside=${inside%%\}*}
+            i=$((i + ${#inside} + 2))
+            lower=${inside,,}
+            if [[ $lower == "wait "* ]]; then
+                [[ ${lower#wait } =~ ^[0-9]{1,9}$ ]] || usage "--keys: {wait MS} needs milliseconds, as {wait 500}"
+                key_lines+=("wait $((10#${lower#wait }))")
+                continue
+            fi
+            modifier=""
+            if [[ $inside == ?*+?* ]]; then
+                case ${lower%%+*} in
+                    ctrl) modifier=ctrl- ;;
+                    alt) modifier=alt- ;;
+                    shift) modifier=shift- ;;
+                    *) usage "--keys: unknown modifier in {$inside}: Ctrl, Alt or Shift" ;;
+                esac
+                inside=${inside#*+}
+            fi
+            key=$(named_key_of "$inside") || usage "--keys: unknown key {$inside}"
+            # A modifier takes the key itself, without the Shift its character needs.
+            [ -z "$modifier" ] || key=$modifier${key#shift-}
+            key_lines+=("key $key")
+            continue
+        fi
+        key=$(character_key "$c") || usage "--keys: no key types the character with code $(printf '%d' "'$c")"
+        key_lines+=("key $key")
+        i=$((i + 1))
+    done
+}
+
 take_option() {
     local value=$2
     case $1 in
@@ -79,14 +188,16 @@ take_option() {
         --sound) [ -n "$value" ] || usage "--sound needs a file name"; sound=$value ;;
         --rtc-ticks) [ -n "$value" ] || usage "--rtc-ticks needs a file name"; ticks=$value ;;
         --timeout) is_seconds "$value" || usage "--timeout needs a number of seconds above 0"; seconds=$value ;;
+        --keys) read_key_script "$value" ;;
     esac
 }
 
+key_lines=()
 screen=""
 sound=""
 ticks=""
 seconds=60
-read_command_line "--screen --sound --rtc-ticks --timeout" "$@"
+read_command_line "--screen --sound --rtc-ticks --keys --timeout" "$@"
 [ ${#operands[@]} -eq 2 ] || usage "two names expected, PROGRAM.COM and OUTPUT; ${#operands[@]} given"
 program=${operands[0]}
 output=${operands[1]}
@@ -169,16 +280,58 @@ timeout --kill-after=5 "$seconds" qemu-system-i386 -machine pc,pcspk-audiodev=so
     -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>"$work/qemu.log" &
 emulator=$!
 
-# The loader's last line: the program's exit status, or why it stopped.
-end_line() { grep -a -m 1 -E '^boot: (exit status|stopped:) ' "$work/loader.txt" 2>/dev/null | tr -d '\r'; }
+# The key script, typed from the moment the loader starts the program (its
+# line "boot: loaded ..." comes just before), in the background.
+type_keys() {
+    local line
+    until grep -a -q '^boot: loaded ' "$work/loader.txt" 2>/dev/null; do sleep 0.02; done
+    sleep 0.1
+    for line in "${key_lines[@]}"; do
+        case $line in
+            "wait "*) sleep "$(awk -v ms="${line#wait }" 'BEGIN { printf "%.3f", ms / 1000 }')" ;;
+            "key "*) echo "sendkey ${line#key } 50" >&3; sleep 0.1 ;;
+        esac
+    done
+}
+typist=""
+if [ ${#key_lines[@]} -gt 0 ]; then
+    type_keys &
+    typist=$!
+fi
+stop_typing() {
+    [ -z "$typist" ] || { kill "$typist" 2>/dev/null || true; wait "$typist" 2>/dev/null || true; }
+    typist=""
+}
+trap 'stop_typing; end_emulator' EXIT
+for signal in HUP INT TERM; do
+    trap "stop_typing; end_emulator; trap - EXIT $signal; kill -s $signal \$\$" "$signal"
+done
+
+# The loader's last line, once it is whole: the program's exit status, or
+# why it stopped. (read gives no line for bytes that no line end follows yet.)
+end_line() {
+    local line
+    [ -f "$work/loader.txt" ] || return 1
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        [[ $line =~ ^boot:\ (exit\ status|stopped:)\  ]] && { printf '%s\n' "$line"; return 0; }
+    done <"$work/loader.txt"
+    return 1
+}
 ended=""
 while kill -0 "$emulator" 2>/dev/null; do
     ended=$(end_line) && break
     sleep 0.1
 done
+stop_typing
 if [ -n "$ended" ]; then
     [ -z "$screen" ] || echo "screendump $(monitor_word "$work/screen.ppm")" >&3
-    echo "sendkey ret" >&3
+    # The loader passes over keys that come before it waits for one, so
+    # Enter is pressed again until QEMU has ended.
+    while kill -0 "$emulator" 2>/dev/null; do
+        echo "sendkey ret" >&3
+        for _ in 1 2 3 4 5; do kill -0 "$emulator" 2>/dev/null && sleep 0.1; done
+    done
 fi
 status=0
 wait "$emulator" || status=$?

@@ -86,6 +86,34 @@ const std::string NothingAnswersPastTheWindow =
     "\x26\xC6\x06\x00\x80\x5A"s  // mov byte [es:8000h], 5Ah: linear C0000h
     "\x26\xA0\xFF\xFF"s          // mov al, [es:FFFFh]: linear C7FFFh
     "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+// The monochrome adapter's 4 KiB repeat through B0000h to B7FFFh.
+const std::string MonochromeCopyWritesFirst =
+    "\xB8\x00\xB7"s              // mov ax, 0B700h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC6\x06\xFF\x0F\x3C"s  // mov byte [es:0FFFh], 3Ch: linear B7FFFh, the eighth copy's last byte
+    "\xB8\x00\xB0\x8E\xC0"s      // mov ax, 0B000h; mov es, ax
+    "\x26\xA0\xFF\x0F"s          // mov al, [es:0FFFh]: the first copy's
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+// Nothing keeps what is written there either, up to the ROM at F0000h.
+const std::string WriteAtC0000hIsLost =
+    "\xB8\x00\xC0"s              // mov ax, 0C000h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC6\x06\x00\x00\x5A"s  // mov byte [es:0000h], 5Ah
+    "\x26\xA0\x00\x00"s          // mov al, [es:0000h]
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+const std::string WordBelowTheRomIsLost =
+    "\xB8\x00\xEF"s              // mov ax, 0EF00h
+    "\x8E\xC0"s                  // mov es, ax
+    "\x26\xC7\x06\xFE\x0F\x34\x12"s  // mov word [es:0FFEh], 1234h: linear EFFFEh
+    "\x26\xA1\xFE\x0F"s          // mov ax, [es:0FFEh]
+    "\x2D\xFF\xFE"s              // sub ax, 0FEFFh: 0100h when both bytes read FFh
+    "\x86\xE0"s                  // xchg ah, al
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
+// int 15h C0h: ES:BX is the configuration table; its third byte, the model.
+const std::string ConfigurationTableModel =
+    "\xB4\xC0\xCD\x15"s          // mov ah, C0h; int 15h
+    "\x26\x8A\x47\x02"s          // mov al, es:[bx+2]
+    "\xB4\x4C\xCD\x21"s;         // mov ah, 4Ch; int 21h
 const std::string MemorySizeCall = "int 12h AX=0000 BX=0000 CX=0000 DX=0000 -> AX=0280 BX=0000 CX=0000 DX=0000\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{"ScreenMemoryRepeatsFromB800_4000", SecondCopyWritesFirst, "", 0x5A, "", "", ""},
         ProgramEnd{"ScreenMemoryRepeatsUpToBFFFFh", FirstCopyShowsInSecond, "", 0x21, "", "", ""},
         ProgramEnd{"NothingAnswersFromC0000h", NothingAnswersPastTheWindow, "", 0xFF, "", "", ""},
+        ProgramEnd{"TheConfigurationTableGivesTheAtsModel", ConfigurationTableModel, "", 0xFC, "", "",
+                   "int 15h AX=C000 BX=0000 CX=0000 DX=0000 -> AX=0000 BX=E6F5 CX=0000 DX=0000\n"},
+        ProgramEnd{"MonochromeMemoryRepeatsUpToB7FFFh", MonochromeCopyWritesFirst, "--display mono", 0x3C, "", "",
+                   ""},
+        ProgramEnd{"AWriteAtC0000hIsLost", WriteAtC0000hIsLost, "", 0xFF, "", "", ""},
+        ProgramEnd{"AWordWrittenBelowTheRomIsLost", WordBelowTheRomIsLost, "", 0x01, "", "", ""},
         ProgramEnd{"StrictFirmwareChangesSiAndKeepsAx", SiIsKept, "--strict-firmware", 1, "", "", MemorySizeCall},
         ProgramEnd{"FirmwareKeepsEsAndTheDirectionFlag", EsAndDirectionFlag, "", 0, "", "", MemorySizeCall},
         ProgramEnd{"StrictFirmwareChangesEsAndSetsTheDirectionFlag", EsAndDirectionFlag, "--strict-firmware", 5, "", "",
@@ -190,8 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         // fills it, to the job file table's closed handles.
         BadProgram{"OneByteRunsAcrossTheSegmentsEndIntoThePrefix", BadProgram::File, "\x90"s, "", 102,
                    LoadedAt + "001E: invalid opcode (exception 6), bytes FF FF FF FF"},
-        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x13"s, "", 101,
-                   LoadedAt + "0100: int 13h function 00h (AH) is not provided by the simulated PC"},
+        // int 18h: the ROM's BASIC, which an AT's firmware starts; this one has none.
+        BadProgram{"InterruptNotProvided", BadProgram::File, "\xCD\x18"s, "", 101,
+                   LoadedAt + "0100: int 18h function 00h (AH) is not provided by the simulated PC"},
         BadProgram{"DosFunctionNotProvided", BadProgram::File, "\xB4\x3D\xCD\x21"s, "", 101,
                    LoadedAt + "0102: int 21h function 3Dh (AH) is not provided by the simulated PC"},
         BadProgram{"WriteToAFile", BadProgram::File, "\xBB\x05\x00\xB4\x40\xCD\x21"s, "", 101,
@@ -212,9 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
                               "\"Divide overflow\")"},
         BadProgram{"WriteOutsideMemory", BadProgram::File, "\xB8\x00\xF0\x8E\xD8\xC6\x06\x00\x00\x01"s, "", 104,
                    LoadedAt + "0105: write outside the PC's memory, at linear address F0000h"},
-        // Nothing is at D0000h: no adapter's ROM, no memory.
-        BadProgram{"JumpOutsideMemory", BadProgram::File, "\xEA\x00\x00\x00\xD0"s, "", 104,
-                   "{} at D000:0000: fetch outside the PC's memory, at linear address D0000h"},
+        // A0000h is past the 640 KiB, where a VGA's memory would be.
+        BadProgram{"JumpOutsideMemory", BadProgram::File, "\xEA\x00\x00\x00\xA0"s, "", 104,
+                   "{} at A000:0000: fetch outside the PC's memory, at linear address A0000h"},
+        // Nothing answers at D0000h (no adapter's ROM, no memory): the
+        // processor would read FFh FFh there.
+        BadProgram{"JumpWhereNothingAnswers", BadProgram::File, "\xEA\x00\x00\x00\xD0"s, "", 102,
+                   "{} at D000:0000: invalid opcode (exception 6), bytes FF FF FF FF (nothing answers at linear "
+                   "address D0000h)"},
         // cli; hlt
         BadProgram{"Halt", BadProgram::File, "\xFA\xF4"s, "", 105,
                    LoadedAt + "0101: hlt: the processor halted, and no interrupt could ever wake it"},
@@ -236,11 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"InstructionLimitAfterTheCodeRewroteItself", BadProgram::File,
                    "\x90\x90\xC6\x06\x00\x01\x89\xC6\x06\x01\x01\xC0\xEB\xF2"s, "--instruction-limit 9", 106,
                    LoadedAt + "0100: still running after 9 instructions (--instruction-limit)"},
-        // mov ax, D000h; mov al, [0] (CDh, of the PSP); mov es, ax; mov al,
+        // mov ax, A000h; mov al, [0] (CDh, of the PSP); mov es, ax; mov al,
         // es:[0]: the second read of the block is the one outside.
         BadProgram{"ReadOutsideMemoryAfterAReadInside", BadProgram::File,
-                   "\xB8\x00\xD0\xA0\x00\x00\x8E\xC0\x26\xA0\x00\x00"s, "", 104,
-                   LoadedAt + "0108: read outside the PC's memory, at linear address D0CD0h"},
+                   "\xB8\x00\xA0\xA0\x00\x00\x8E\xC0\x26\xA0\x00\x00"s, "", 104,
+                   LoadedAt + "0108: read outside the PC's memory, at linear address A0CD0h"},
         // mov ax, F000h; mov es, ax; mov di, 10h; mov [bx+di], al; mov
         // es:[di], al: the second write of the block, through DI, is outside.
         BadProgram{"WriteOutsideMemoryAfterAWriteInside", BadProgram::File,
@@ -352,9 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xC7\x06\x01\x00\xEB\x4D\xC6\x06\xFF\xFF\xB4\xE9\xF1\xFE"s, "", 101,
                    LoadedAt + "0050: int 21h function CDh (AH) is not provided by the simulated PC"},
         // int 0Dh reaches the firmware's handler of interrupt line 5, which
-        // returns; the int 13h after it is not provided.
-        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D\xCD\x13"s, "", 101,
-                   LoadedAt + "0102: int 13h function 00h (AH) is not provided by the simulated PC"},
+        // returns; the int 18h after it is not provided.
+        BadProgram{"Int0Dh", BadProgram::File, "\xCD\x0D\xCD\x18"s, "", 101,
+                   LoadedAt + "0102: int 18h function 00h (AH) is not provided by the simulated PC"},
         // mov dr7, esp: Unicorn 2.0.1 crashed on the breakpoint it armed.
         BadProgram{"DebugRegisterWrite", BadProgram::File, "\x66\x0F\x23\xFC\xE4\xBE"s, "", 101,
                    LoadedAt + "0100: a move into a debug register (a breakpoint) is not provided by the simulated PC"},

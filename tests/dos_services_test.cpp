@@ -227,6 +227,12 @@ const std::string ReadALine =
     "\xB4\x40\xBB\x01\x00\xB9\x0A\x00\xBA\x01\x02\xCD\x21"s  // write 10 bytes from 201h
     "\xB8\x00\x4C\xCD\x21"s;
 
+// BREAK set to on, then a wait for 40:71h bit 7, then int 21h 30h, exit 7.
+std::string BreakThenVersion(uint8_t on) {
+    return "\xb8\x01\x33\xb2"s + static_cast<char>(on) +
+           "\xcd\x21\xb8\x40\x00\x8e\xc0\x26\xf6\x06\x71\x00\x80\x74\xf8\xb4\x30\xcd\x21\xb8\x07\x4c\xcd\x21"s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Functions, DosKeyboard,
     ::testing::Values(
@@ -252,7 +258,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xb8\x23\x25\xba\x14\x01\xcd\x21\xb4\x08\xcd\x21\x02\x06\x1a\x01\xb4\x4c\xcd\x21"s
                  "\x2e\xfe\x06\x1a\x01\xcf\x00"s,
                  "{Ctrl+C}x", "^C\r\n", 'y'},
-        KeyInput{"NoKeyCanCome", "\xB4\x08\xCD\x21"s + ExitWithAl, "", "", dos::NoKeyToCome}),
+        KeyInput{"NoKeyCanCome", "\xB4\x08\xCD\x21"s + ExitWithAl, "", "", dos::NoKeyToCome},
+        // Ctrl-Break: the keyboard's int 09h calls int 1Bh, whose handler as
+        // DOS sets it makes DOS's next console read a Ctrl-C.
+        KeyInput{"CtrlBreakEndsTheProgram", "\xB4\x08\xCD\x21"s + ExitWithAl, "{Ctrl+Break}", "^C\r\n", 0},
+        KeyInput{"CtrlScrollLockIsCtrlBreak", "\xB4\x08\xCD\x21"s + ExitWithAl, "{Ctrl+ScrollLock}", "^C\r\n", 0},
+        // The program's own int 23h handler is called, and the read made
+        // again passes over the break's key, 0000h: 'x' + 1.
+        KeyInput{"CtrlBreakCallsTheProgramsInt23h",
+                 "\xb8\x23\x25\xba\x14\x01\xcd\x21\xb4\x08\xcd\x21\x02\x06\x1a\x01\xb4\x4c\xcd\x21"s
+                 "\x2e\xfe\x06\x1a\x01\xcf\x00"s,
+                 "{Ctrl+Break}x", "^C\r\n", 'y'},
+        // A handler of int 1Bh of the program's own is called instead of
+        // DOS's (once: 1), int 16h then reads the break's key 0000h (10h),
+        // and 40:71h has bit 7 (20h); DOS says nothing.
+        KeyInput{"TheProgramsOwnInt1BhIsCalled",
+                 "\xb8\x1b\x25\xba\x2d\x01\xcd\x21\x30\xe4\xcd\x16\x8a\x1e\x33\x01\x09\xc0\x75\x03\x80\xcb\x10"s
+                 "\xb8\x40\x00\x8e\xc0\x26\xf6\x06\x71\x00\x80\x74\x03\x80\xcb\x20\x88\xd8\xb4\x4c\xcd\x21"s
+                 "\x2e\xfe\x06\x33\x01\xcf\x00"s,
+                 "{Ctrl+Break}", "", 0x31},
+        // Waits for 40:71h bit 7, then: the buffer holds one key (2 bytes),
+        // 0000h (10h); "ab" typed before are gone.
+        KeyInput{"CtrlBreakEmptiesTheBuffer",
+                 "\xb8\x40\x00\x8e\xc0\x26\xf6\x06\x71\x00\x80\x74\xf8\x26\x8a\x1e\x1c\x00\x26\x2a\x1e\x1a\x00"s
+                 "\xb4\x01\xcd\x16\x75\x04\xb3\xff\xeb\x07\x09\xc0\x75\x03\x80\xcb\x10\x88\xd8\xb4\x4c\xcd\x21"s,
+                 "ab{Ctrl+Break}", "", 0x12},
+        // 07h does not look for Ctrl-C: it reads Ctrl-Break as 03h (30h),
+        // then 'x' ('x' - 'w' = 1), the 0000h between passed over.
+        KeyInput{"DirectInputReadsCtrlBreakAsCtrlC",
+                 "\xb4\x07\xcd\x21\x88\xc3\xb4\x07\xcd\x21\xb1\x04\xd2\xe3\x2c\x77\x08\xd8\xb4\x4c\xcd\x21"s,
+                 "{Ctrl+Break}x", "", 0x31},
+        // Once Ctrl-Break was pressed (40:71h), 02h breaks before it writes.
+        KeyInput{"ConsoleOutputLooksForIt",
+                 "\xb8\x40\x00\x8e\xc0\x26\xf6\x06\x71\x00\x80\x74\xf8\xb4\x02\xb2\x41\xcd\x21\xb8\x07\x4c\xcd\x21"s,
+                 "{Ctrl+Break}", "^C\r\n", 0},
+        // BREAK on (int 21h 33h 01h, DL = 1): 30h breaks too; off, it does not.
+        KeyInput{"BreakOnAnyFunctionLooksForIt", BreakThenVersion(1), "{Ctrl+Break}", "^C\r\n", 0},
+        KeyInput{"BreakOffOnlyTheConsole", BreakThenVersion(0), "{Ctrl+Break}", "", 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,6 +14,7 @@ struct KeyCase {
     std::string name;
     int usage;  // the key's USB usage, which SDL's scancode is
     std::vector<uint8_t> make, breaks;
+    bool control = false;  // Ctrl held
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -23,8 +24,8 @@ std::vector<uint8_t> Bytes(const live::ScanCodes& codes) { return {codes.bytes, 
 class ScanCodes : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ScanCodes, AreSet1sMakeAndBreak) {
-    EXPECT_EQ(Bytes(live::ScanCodesOf(GetParam().usage, true)), GetParam().make);
-    EXPECT_EQ(Bytes(live::ScanCodesOf(GetParam().usage, false)), GetParam().breaks);
+    EXPECT_EQ(Bytes(live::ScanCodesOf(GetParam().usage, true, GetParam().control)), GetParam().make);
+    EXPECT_EQ(Bytes(live::ScanCodesOf(GetParam().usage, false, GetParam().control)), GetParam().breaks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F12", 69, {0x58}, {0xD8}},
                       KeyCase{"PrintScreen", 70, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},
                       KeyCase{"Pause", 72, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},
+                      // Ctrl-Break: the 101-key keyboard's, and an XT's (Ctrl with Scroll Lock).
+                      KeyCase{"CtrlPauseIsBreak", 72, {0xE0, 0x46, 0xE0, 0xC6}, {}, true},
+                      KeyCase{"CtrlScrollLock", 71, {0x46}, {0xC6}, true},
                       KeyCase{"Insert", 73, {0xE0, 0x52}, {0xE0, 0xD2}}, KeyCase{"Up", 82, {0xE0, 0x48}, {0xE0, 0xC8}},
                       KeyCase{"Left", 80, {0xE0, 0x4B}, {0xE0, 0xCB}}, KeyCase{"NumLock", 83, {0x45}, {0xC5}},
                       KeyCase{"KeypadSlash", 84, {0xE0, 0x35}, {0xE0, 0xB5}},

@@ -19,7 +19,6 @@
 #include <thread>
 #include <tuple>
 
-#include "outputs/picture/png_picture.h"
 #include "program_run.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "demo/demo.h"
 #include "platform/sim/font8x8.h"
-#include "outputs/picture/png_picture.h"
 #include "outputs/picture/screen_picture.h"
+#include "png_reading.h"
 #include "program_run.h"
 #include "simulated_pc_fixture.h"
 
@@ -199,9 +199,52 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"InItsOffPhase", sim::Adapter::Colour, 6, 7, 82, false, {}},
                       CursorCase{"ElsewhereOnTheScreen", sim::Adapter::Colour, 6, 7, 83, true, {}},
                       CursorCase{"PastTheScreen", sim::Adapter::Colour, 0, 7, 82 + 0x800, true, {}},
-                      CursorCase{"Monochrome0To7", sim::Adapter::Monochrome, 0, 7, 82, true, {0, 1, 2, 3, 4, 5, 6, 7}},
-                      CursorCase{"MonochromeLines11To12BelowThePicturesCell", sim::Adapter::Monochrome, 11, 12, 82,
-                                 true, {}}),
+                      // The MDA's 14-line cells in the picture's 8 lines: line d
+                      // shows the MDA's lines 14d/8 to (14d + 13)/8.
+                      CursorCase{"MonochromeBlock0To13", sim::Adapter::Monochrome, 0, 13, 82, true,
+                                 {0, 1, 2, 3, 4, 5, 6, 7}},
+                      CursorCase{"Monochrome0To7IsTheUpperHalf", sim::Adapter::Monochrome, 0, 7, 82, true,
+                                 {0, 1, 2, 3, 4}},
+                      CursorCase{"MonochromeLines11To12WhereTheUnderlineIs", sim::Adapter::Monochrome, 11, 12, 82,
+                                 true, {6, 7}},
+                      CursorCase{"MonochromeLastLine", sim::Adapter::Monochrome, 13, 13, 82, true, {7}},
+                      CursorCase{"MonochromeFirstLine", sim::Adapter::Monochrome, 0, 0, 82, true, {0}},
+                      CursorCase{"MonochromeSplit", sim::Adapter::Monochrome, 12, 1, 82, true, {0, 1, 6, 7}},
+                      CursorCase{"MonochromePastItsCell", sim::Adapter::Monochrome, 14, 15, 82, true, {}},
+                      CursorCase{"MonochromeInItsOffPhase", sim::Adapter::Monochrome, 11, 12, 82, false, {}}),
+    [](const auto& info) { return info.param.name; });
+
+// What the window blinks: a text screen whose cursor the 6845 shows in some
+// line of its cell (the monochrome adapter's 0B0Ch as the colour one's
+// 0607h), or one with a blinking cell; the screen just started has no
+// blinking cell.
+struct BlinkingCase {
+    std::string name;
+    sim::Adapter adapter;
+    uint8_t cursorStart, cursorEnd;
+    bool blinks;
+};
+
+class Blinking : public ::testing::TestWithParam<BlinkingCase> {};
+
+TEST_P(Blinking, ComesFromTheCursorsLinesInTheAdaptersCell) {
+    const BlinkingCase& c = GetParam();
+    sim::SimulatedPc pc(sim::Config{.adapter = c.adapter});
+    const uint16_t index = c.adapter == sim::Adapter::Colour ? 0x3D4 : 0x3B4;
+    pc.outPort(index, 0x0A);
+    pc.outPort(index + 1, c.cursorStart);
+    pc.outPort(index, 0x0B);
+    pc.outPort(index + 1, c.cursorEnd);
+    EXPECT_EQ(tools::HasBlinking(pc.video()), c.blinks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Blinking,
+    ::testing::Values(BlinkingCase{"ColourAtPowerOn", sim::Adapter::Colour, 0x06, 0x07, true},
+                      BlinkingCase{"MonochromeAtPowerOn", sim::Adapter::Monochrome, 0x0B, 0x0C, true},
+                      BlinkingCase{"ColourPastItsCell", sim::Adapter::Colour, 0x08, 0x09, false},
+                      BlinkingCase{"MonochromePastItsCell", sim::Adapter::Monochrome, 0x0E, 0x0F, false},
+                      BlinkingCase{"MonochromeHidden", sim::Adapter::Monochrome, 0x2B, 0x0C, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextScreen, StartsAtThe6845sStartAddress) {
@@ -315,13 +358,13 @@ using testing_support::ScratchFolder;
 TEST(ScreenPng, PcsimWritesThePictureOfTheScreen) {
     ScratchFolder folder;
     ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png", "--scale", "1"}, folder).status, 0);
-    ExpectRunOnScreen(tools::ReadPng(folder / "s.png"));
+    ExpectRunOnScreen(testing_support::ReadPng(folder / "s.png"));
 }
 
 TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
     ScratchFolder folder;
     ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png"}, folder).status, 0);
-    const tools::Picture picture = tools::ReadPng(folder / "s.png");
+    const tools::Picture picture = testing_support::ReadPng(folder / "s.png");
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 400);
     for (int i = 0; i < 200; ++i) {
@@ -330,6 +373,16 @@ TEST(ScreenPng, TheDefaultScaleIsTwoSharpPixels) {
             for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(picture.at(2 * i + dx, 2 * (199 - i) + dy), expected) << i;
         }
     }
+}
+
+// The README's picture is what pcsim writes now, byte for byte: a change of
+// the run or of the encoding shows here (make it again with
+// build/pcsim --fast --screen docs/screen.png).
+TEST(ScreenPng, TheReadmesPictureIsPcsimsFile) {
+    ScratchFolder folder;
+    ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png"}, folder).status, 0);
+    EXPECT_TRUE(testing_support::FileBytes(folder / "s.png") ==
+                testing_support::FileBytes(std::string(PCDEMO_SOURCE_DIR) + "/docs/screen.png"));
 }
 
 // A program that writes the screen itself and moves the cursor through
@@ -347,7 +400,7 @@ TEST(ScreenPng, ShowsWhatAProgramWroteIntoTextMemoryAndItsCursor) {
     ScratchFolder folder;
     std::ofstream(folder / "P.COM", std::ios::binary) << program;
     ASSERT_EQ(RunPcsim({"--fast", "--screen", "s.png", "--scale", "1", "P.COM"}, folder).status, 0);
-    const tools::Picture picture = tools::ReadPng(folder / "s.png");
+    const tools::Picture picture = testing_support::ReadPng(folder / "s.png");
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 400);
     for (int y = 0; y < 8; ++y) {

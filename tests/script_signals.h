@@ -32,8 +32,15 @@ struct ProcessFacts {
 };
 
 inline ProcessFacts FactsOf(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read with read(2): a process that ends between the open and the read
+    // makes the read fail with ESRCH, which a stream buffer throws.
+    const int file = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+    if (file < 0) return {};
+    char bytes[1024];
+    const ssize_t got = ::read(file, bytes, sizeof bytes);
+    ::close(file);
+    if (got <= 0) return {};
+    const std::string text(bytes, static_cast<std::size_t>(got));
     const auto open = text.find('(');
     const auto close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos) return {};

@@ -14,12 +14,12 @@ using FirmwareTest = SimulatedPcTest;
 
 TEST_F(FirmwareTest, UnprovidedCallsLeaveRegistersAndAreTraced) {
     pc::Registers regs;
-    regs.ax = 0x0E41;  // the disk services are not part of this machine's firmware
+    regs.ax = 0x0E41;  // the ROM's BASIC is not part of this machine's firmware
     regs.bx = 0x1234;
     regs.cx = 0xFFFF;
     regs.dx = 0x8000;
     const pc::Registers before = regs;
-    pc_.interrupt(0x13, regs);
+    pc_.interrupt(0x18, regs);
     regs.ax = 0x4C00;
     pc_.interrupt(0x21, regs);
     regs.ax = 0x0E41;
@@ -28,12 +28,94 @@ TEST_F(FirmwareTest, UnprovidedCallsLeaveRegistersAndAreTraced) {
     EXPECT_EQ(regs.cx, before.cx);
     EXPECT_EQ(regs.dx, before.dx);
     const std::vector<std::string> expected = {
-        "int 13h AX=0E41 BX=1234 CX=FFFF DX=8000 -> AX=0E41 BX=1234 CX=FFFF DX=8000 (not provided)",
+        "int 18h AX=0E41 BX=1234 CX=FFFF DX=8000 -> AX=0E41 BX=1234 CX=FFFF DX=8000 (not provided)",
         "int 21h AX=4C00 BX=1234 CX=FFFF DX=8000 -> AX=4C00 BX=1234 CX=FFFF DX=8000 (not provided)",
         "int 16h AX=0E41 BX=1234 CX=FFFF DX=8000 -> AX=0E41 BX=1234 CX=FFFF DX=8000 (not provided)",
     };
     EXPECT_EQ(traceLines(), expected);
     EXPECT_TRUE(console().empty());
+}
+
+// The services of devices this PC lacks (no diskette drive or fixed disk,
+// no serial port, no printer), int 15h's and int 16h 03h, as SeaBIOS and
+// the IBM AT's firmware answer them; each call's trace line is the whole
+// answer.
+struct ServiceCase {
+    const char* name;
+    uint8_t number;
+    pc::Registers in;
+    std::string trace;      // the line, whose answer the registers must be
+    uint16_t statusAt = 0;  // a data area byte the call leaves 01h in (disks)
+};
+
+class Services : public SimulatedPcTest, public ::testing::WithParamInterface<ServiceCase> {};
+
+TEST_P(Services, AnswerAsAPcWithoutTheDevice) {
+    const ServiceCase& c = GetParam();
+    pc::Registers regs = c.in;
+    pc_.interrupt(c.number, regs);
+    ASSERT_EQ(traceLines(), std::vector<std::string>{c.trace});
+    char answered[40];
+    std::snprintf(answered, sizeof answered, "-> AX=%04X BX=%04X CX=%04X DX=%04X", regs.ax, regs.bx, regs.cx,
+                  regs.dx);
+    EXPECT_NE(c.trace.find(answered), std::string::npos) << answered;
+    if (c.statusAt) {
+        EXPECT_EQ(pc_.dataArea().byte(c.statusAt), 0x01);
+        EXPECT_EQ(pc_.dataArea().byte(c.statusAt == 0x41 ? 0x74 : 0x41), 0x00);
+    }
+    // The equipment word and the port addresses say the same: no diskette
+    // drive (bits 0, 6-7), no serial port (9-11), no printer (14-15).
+    EXPECT_EQ(pc_.dataArea().word(0x10) & 0xCEC1, 0);
+    for (uint16_t port = 0; port < 0x10; port += 2) EXPECT_EQ(pc_.dataArea().word(port), 0);
+    EXPECT_EQ(pc_.extraSegment(), c.number == 0x15 && c.in.ah() == 0xC0 ? std::optional<uint16_t>(0xF000)
+                                                                          : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Absent, Services,
+    ::testing::Values(
+        ServiceCase{"DisketteReset", 0x13, {0x0000, 0, 0, 0x0000},
+                    "int 13h AX=0000 BX=0000 CX=0000 DX=0000 -> AX=0100 BX=0000 CX=0000 DX=0000 (refused: carry set)",
+                    0x41},
+        ServiceCase{"DisketteRead", 0x13, {0x0201, 0x7C00, 0x0001, 0x0000},
+                    "int 13h AX=0201 BX=7C00 CX=0001 DX=0000 -> AX=0101 BX=7C00 CX=0001 DX=0000 (refused: carry set)",
+                    0x41},
+        ServiceCase{"DisketteStatus", 0x13, {0x0100, 0, 0, 0x0001},
+                    "int 13h AX=0100 BX=0000 CX=0000 DX=0001 -> AX=0100 BX=0000 CX=0000 DX=0001 (refused: carry set)",
+                    0x41},
+        ServiceCase{"FixedDiskParameters", 0x13, {0x0800, 0, 0, 0x0080},
+                    "int 13h AX=0800 BX=0000 CX=0000 DX=0080 -> AX=0100 BX=0000 CX=0000 DX=0080 (refused: carry set)",
+                    0x74},
+        ServiceCase{"SerialInitialise", 0x14, {0x00E3, 0, 0, 0x0000},
+                    "int 14h AX=00E3 BX=0000 CX=0000 DX=0000 -> AX=00E3 BX=0000 CX=0000 DX=0000 (refused: carry set)"},
+        ServiceCase{"SerialStatusOfCom4", 0x14, {0x0300, 0, 0, 0x0003},
+                    "int 14h AX=0300 BX=0000 CX=0000 DX=0003 -> AX=0300 BX=0000 CX=0000 DX=0003 (refused: carry set)"},
+        ServiceCase{"PrinterCharacter", 0x17, {0x0041, 0, 0, 0x0000},
+                    "int 17h AX=0041 BX=0000 CX=0000 DX=0000 -> AX=0041 BX=0000 CX=0000 DX=0000 (refused: carry set)"},
+        ServiceCase{"PrinterStatus", 0x17, {0x0200, 0, 0, 0x0001},
+                    "int 17h AX=0200 BX=0000 CX=0000 DX=0001 -> AX=0200 BX=0000 CX=0000 DX=0001 (refused: carry set)"},
+        ServiceCase{"KeyboardInterceptLeavesTheKey", 0x15, {0x4F1E, 0, 0, 0},
+                    "int 15h AX=4F1E BX=0000 CX=0000 DX=0000 -> AX=4F1E BX=0000 CX=0000 DX=0000 (refused: carry set)"},
+        ServiceCase{"SysReqKey", 0x15, {0x8500, 0, 0, 0},
+                    "int 15h AX=8500 BX=0000 CX=0000 DX=0000 -> AX=0000 BX=0000 CX=0000 DX=0000"},
+        ServiceCase{"ExtendedMemoryNone", 0x15, {0x8800, 0x1111, 0x2222, 0x3333},
+                    "int 15h AX=8800 BX=1111 CX=2222 DX=3333 -> AX=0000 BX=1111 CX=2222 DX=3333"},
+        ServiceCase{"DeviceBusy", 0x15, {0x9002, 0, 0, 0},
+                    "int 15h AX=9002 BX=0000 CX=0000 DX=0000 -> AX=0002 BX=0000 CX=0000 DX=0000"},
+        ServiceCase{"InterruptComplete", 0x15, {0x9102, 0, 0, 0},
+                    "int 15h AX=9102 BX=0000 CX=0000 DX=0000 -> AX=0002 BX=0000 CX=0000 DX=0000"},
+        ServiceCase{"TypematicRateTaken", 0x16, {0x0305, 0x0101, 0, 0},
+                    "int 16h AX=0305 BX=0101 CX=0000 DX=0000 -> AX=0305 BX=0101 CX=0000 DX=0000"},
+        ServiceCase{"SystemConfiguration", 0x15, {0xC000, 0, 0, 0},
+                    "int 15h AX=C000 BX=0000 CX=0000 DX=0000 -> AX=0000 BX=E6F5 CX=0000 DX=0000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The table int 15h C0h points at, in the ROM: its length, the AT's model
+// FCh, submodel 00h, revision 01h, and the second interrupt controller.
+TEST_F(FirmwareTest, TheConfigurationTableIsInTheRom) {
+    const auto rom = pc_.rom().bytes();
+    const std::vector<uint8_t> table(rom.begin() + 0xE6F5, rom.begin() + 0xE6F5 + 10);
+    EXPECT_EQ(table, (std::vector<uint8_t>{0x08, 0x00, 0xFC, 0x00, 0x01, 0x40, 0x00, 0x00, 0x00, 0x00}));
 }
 
 // The monochrome adapter's status port, on a PC with the colour adapter alone.

@@ -55,6 +55,66 @@ INSTANTIATE_TEST_SUITE_P(
                       KeystrokeCase{"GrayUpsFakeShiftIsNoShift", {0xE0, 0x2A, 0xE0, 0x48}, 0x10, 0x48E0, 0}),
     [](const ::testing::TestParamInfo<KeystrokeCase>& info) { return std::string(info.param.name); });
 
+struct BreakCase {
+    const char* name;
+    std::vector<uint8_t> codes;  // after the keys "ab" in the buffer
+    bool breaks;                 // the last code is Ctrl-Break
+    uint8_t flags;               // 40:17 after
+    uint8_t breakFlag;           // 40:71 after
+    uint16_t keysLeft;           // bytes from the buffer's head to its tail
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
+class CtrlBreak : public SimulatedPcTest, public ::testing::WithParamInterface<BreakCase> {};
+
+// Ctrl-Break empties the buffer and sets bit 7 of 40:71h, as the IBM
+// BIOS's int 09h does before it calls int 1Bh; other keys leave both.
+TEST_P(CtrlBreak, EmptiesTheBufferAndSetsTheBreakBit) {
+    const BreakCase& c = GetParam();
+    sim::KeyboardServices keyboard(pc_.dataArea());
+    for (uint8_t code : {0x1E, 0x9E, 0x30, 0xB0}) EXPECT_FALSE(keyboard.keystroke(code));
+    bool broke = false;
+    for (uint8_t code : c.codes) broke = keyboard.keystroke(code);
+    EXPECT_EQ(broke, c.breaks);
+    EXPECT_EQ(pc_.dataArea().byte(0x17), c.flags);
+    EXPECT_EQ(pc_.dataArea().byte(0x71), c.breakFlag);
+    EXPECT_EQ(pc_.dataArea().word(0x1C) - pc_.dataArea().word(0x1A), c.keysLeft);
+    if (c.breaks) {
+        EXPECT_EQ(pc_.dataArea().word(0x1A), 0x1E);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CtrlBreak,
+    ::testing::Values(BreakCase{"CtrlPauseOfThe101KeyKeyboard", {0x1D, 0xE0, 0x46}, true, 0x04, 0x80, 0},
+                      BreakCase{"ItsBreakCodeDoesNothing", {0x1D, 0xE0, 0x46, 0xE0, 0xC6}, false, 0x04, 0x80, 0},
+                      BreakCase{"CtrlScrollLockOfAnXt", {0x1D, 0x46}, true, 0x04, 0x80, 0},
+                      BreakCase{"ScrollLockAloneToggles", {0x46}, false, 0x10, 0x00, 4},
+                      BreakCase{"PauseAloneIsNoBreak", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, false, 0x20, 0x00, 4},
+                      BreakCase{"CtrlCIsAKey", {0x1D, 0x2E}, false, 0x04, 0x00, 6}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+// Through the keyboard controller: the interrupt of Ctrl-Break stays in
+// service until the handler has stored the break's key, 0000h, after int 1Bh.
+TEST_F(SimulatedPcTest, CtrlBreaksInterruptEndsAfterItsKeyIsStored) {
+    sim::KeyScript script(std::get<std::vector<sim::TimedScanCode>>(sim::ParseKeyScript("{Ctrl+Break}")));
+    pc_.addKeySource(script);
+    pc_.outPort(0x21, 0xB9);  // the timer's line masked
+    pc_.clock().advance(100000);
+    for (int code = 0; code < 3; ++code) {  // Ctrl, E0, 46
+        ASSERT_EQ(pc_.pendingInterrupt(), 0x09) << code;
+        pc_.acknowledgeInterrupt();
+        EXPECT_EQ(pc_.keystroke(), code == 2) << code;
+    }
+    EXPECT_EQ(pc_.pendingInterrupt(), std::nullopt);  // still in service
+    EXPECT_EQ(pc_.dataArea().word(0x1A), pc_.dataArea().word(0x1C));
+    pc_.breakKeyStored();
+    EXPECT_EQ(pc_.dataArea().word(0x1C) - pc_.dataArea().word(0x1A), 2);
+    EXPECT_EQ(pc_.dataArea().word(0x1E), 0x0000);
+    EXPECT_EQ(pc_.pendingInterrupt(), 0x09);  // E0 of the break code
+}
+
 class Keyboard : public SimulatedPcTest {
 protected:
     sim::Answer call(pc::Registers& regs) { return pc_.interrupt(0x16, regs); }
@@ -140,6 +200,13 @@ TEST(KeyScript, TypesEachKeyAtItsMoment) {
         {"{Enter}{wait 1000}{f10}", {{100000, 0x1C}, {150000, 0x9C}, {1200000, 0x44}, {1250000, 0xC4}}},
         {"{Ctrl+c}", {{100000, 0x1D}, {100000, 0x2E}, {150000, 0xAE}, {150000, 0x9D}}},
         {"{{", {{100000, 0x2A}, {100000, 0x1A}, {150000, 0x9A}, {150000, 0xAA}}},
+        // Pause/Break sends all its codes as it goes down; with Ctrl, Break's.
+        {"{Pause}", {{100000, 0xE1}, {100000, 0x1D}, {100000, 0x45}, {100000, 0xE1}, {100000, 0x9D}, {100000, 0xC5}}},
+        {"{Ctrl+Break}", {{100000, 0x1D}, {100000, 0xE0}, {100000, 0x46}, {100000, 0xE0}, {100000, 0xC6}, {150000, 0x9D}}},
+        {"{ctrl+pause}", {{100000, 0x1D}, {100000, 0xE0}, {100000, 0x46}, {100000, 0xE0}, {100000, 0xC6}, {150000, 0x9D}}},
+        {"{Ctrl+ScrollLock}", {{100000, 0x1D}, {100000, 0x46}, {150000, 0xC6}, {150000, 0x9D}}},
+        {"{CapsLock}{numlock}{ScrollLock}",
+         {{100000, 0x3A}, {150000, 0xBA}, {200000, 0x45}, {250000, 0xC5}, {300000, 0x46}, {350000, 0xC6}}},
     };
     for (const ScriptCase& c : cases) {
         const auto parsed = sim::ParseKeyScript(c.script);

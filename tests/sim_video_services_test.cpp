@@ -3,12 +3,19 @@
 // PC starts with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "simulated_pc_fixture.h"
 
 namespace {
+
+std::string Hex(uint8_t value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
 
 class VideoServices : public SimulatedPcTest {
 protected:
@@ -115,6 +122,66 @@ TEST_F(VideoServices, AStringWithAttributesFromEsBp) {
     EXPECT_EQ(cursor().row, 5);
 }
 
+// Function 13h writes on page BH with that page's cursor, in each of its
+// four ways (AL), whichever page is shown; AL 4 and up, and CX 0, do
+// nothing. "A\x1E" then "B\x2F" as characters (and attributes, AL 2 and 3)
+// from DH,DL = 3,7 of the page; the page's cursor was 1,1 before.
+struct StringCase {
+    const char* name;
+    uint8_t al, page;
+    uint16_t count;
+    bool written, attributesFromString, cursorMoves;
+};
+
+class WriteString : public VideoServices, public ::testing::WithParamInterface<StringCase> {};
+
+TEST_P(WriteString, OnPageBhWithItsCursor) {
+    const StringCase& c = GetParam();
+    const std::string text = "A\x1E" "B\x2F";
+    std::copy(text.begin(), text.end(), pc_.memory().bytes().begin() + 0x20000);
+    call(0x0200, static_cast<uint16_t>(c.page << 8), 0, 0x0101);
+    clearTrace();
+    call(static_cast<uint16_t>(0x1300 | c.al), static_cast<uint16_t>(c.page << 8 | 0x4E), c.count, 0x0307,
+         {0x2000, 0x0000});
+    const std::string expected = c.attributesFromString ? "AB" : "A\x1E";
+    std::string written;
+    for (int i = 0; i < 2; ++i) written += static_cast<char>(at(3, 7 + i, 0, c.page));
+    EXPECT_EQ(written, c.written ? expected : std::string("  "));
+    if (c.written) {
+        EXPECT_EQ(at(3, 7, 1, c.page), c.attributesFromString ? 0x1E : 0x4E);
+    }
+    const sim::CursorPosition after = cursor(c.page);
+    EXPECT_EQ(after.row, c.cursorMoves ? 3 : 1);
+    EXPECT_EQ(after.column, c.cursorMoves ? 9 : 1);
+    if (c.page != 0) {
+        EXPECT_EQ(row(3, 7, 2), "  ");  // the page shown is untouched
+        EXPECT_EQ(cursor(0).column, 0);
+    }
+    // The CRTC shows page 0's cursor, whichever page was written.
+    const sim::CursorPosition shown = cursor(0);
+    EXPECT_EQ(pc_.video().registers().crtc.cursorAddress(), shown.row * 80 + shown.column);
+    EXPECT_EQ(traceLines("int 10h AX=13"), (std::vector<std::string>{"int 10h AX=13" + Hex(c.al) + " BX=0" +
+                                                                      Hex(c.page).substr(1) + "4E CX=000" +
+                                                                      Hex(static_cast<uint8_t>(c.count)).substr(1) +
+                                                                      " DX=0307 -> AX=13" + Hex(c.al) + " BX=0" +
+                                                                      Hex(c.page).substr(1) + "4E CX=000" +
+                                                                      Hex(static_cast<uint8_t>(c.count)).substr(1) +
+                                                                      " DX=0307"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteString,
+    ::testing::Values(StringCase{"CursorKeptAttributeInBl", 0x00, 0, 2, true, false, false},
+                      StringCase{"CursorMovesAttributeInBl", 0x01, 0, 2, true, false, true},
+                      StringCase{"CursorKeptAttributesInTheString", 0x02, 0, 2, true, true, false},
+                      StringCase{"CursorMovesAttributesInTheString", 0x03, 0, 2, true, true, true},
+                      StringCase{"OnPage2AttributeInBl", 0x01, 2, 2, true, false, true},
+                      StringCase{"OnPage3AttributesInTheString", 0x03, 3, 2, true, true, true},
+                      StringCase{"OnPage1CursorKept", 0x02, 1, 2, true, true, false},
+                      StringCase{"Al4DoesNothing", 0x04, 0, 2, false, false, false},
+                      StringCase{"NoCharactersDoNothing", 0x01, 2, 0, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VideoServices, PagesAreSelectedWithinTheMode) {
     call(0x0502);
     EXPECT_EQ(pc_.dataArea().byte(0x62), 2);
@@ -135,12 +202,19 @@ TEST_F(VideoServices, ThePaletteIsKeptWhereTheColourRegistersCopyIs) {
 // A CGA's BIOS has none of the EGA's and VGA's functions: they return with
 // the registers as they were, so a program that asks for them sees no VGA.
 TEST_F(VideoServices, TheEgasAndVgasFunctionsAnswerAsACgasBios) {
-    for (uint16_t ax : {0x1A00, 0x1200, 0x1130, 0x1010, 0x4F00}) {
+    // 1Ah (display combination: AL stays, not 1Ah), 12h (BL 10h: no EGA's
+    // memory size), 11h (fonts), 10h (palette, blink), 1Bh (state), VESA.
+    for (uint16_t ax : {0x1A00, 0x1200, 0x1130, 0x1100, 0x1010, 0x1003, 0x1B00, 0x1C00, 0x4F00}) {
+        clearTrace();
         const pc::Registers regs = call(ax, 0x0010, 0x1234, 0x5678);
         EXPECT_EQ(regs.ax, ax);
         EXPECT_EQ(regs.bx, 0x0010);
         EXPECT_EQ(regs.cx, 0x1234);
         EXPECT_EQ(regs.dx, 0x5678);
+        char line[80];
+        std::snprintf(line, sizeof line, "int 10h AX=%04X BX=0010 CX=1234 DX=5678 -> AX=%04X BX=0010 CX=1234 DX=5678",
+                      ax, ax);
+        EXPECT_EQ(traceLines(), std::vector<std::string>{line});
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -13,7 +14,8 @@
 #include <X11/keysym.h>
 
 #include "child_process.h"
-#include "outputs/picture/png_picture.h"
+#include "outputs/live/stop_bar.h"
+#include "png_reading.h"
 #include "x_server.h"
 
 namespace {
@@ -116,17 +118,29 @@ TEST_P(WindowPicture, ShowsTheScreenPngOfTheRunDuringAndAfterIt) {
     ASSERT_TRUE(window) << "no window titled '" << GetParam().title << "'";
     client_.pressKey(*window);
     // While the melody plays, the screen is already the one the run ends
-    // with: everything is drawn before the first wait.
-    tools::Picture duringTheRun = client_.pixels(*window);
-    for (int attempt = 0; attempt < 100 && IsBlank(duringTheRun); ++attempt) {
+    // with: everything is drawn before the first wait. A text screen's
+    // cursor blinks (the monochrome adapter's), so the window is taken
+    // through more than a blink's period, 322 ms, and one of its pictures
+    // must be the PNG's, whose cursor is on.
+    tools::Picture first = client_.pixels(*window);
+    for (int attempt = 0; attempt < 100 && IsBlank(first); ++attempt) {
         std::this_thread::sleep_for(20ms);
-        duringTheRun = client_.pixels(*window);
+        first = client_.pixels(*window);
+    }
+    std::vector<tools::Picture> duringTheRun{first};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        duringTheRun.push_back(client_.pixels(*window));
     }
     EXPECT_FALSE(Exists(scratch_ / "screen.png"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(scratch_ / "screen.png"); }, RunEnds)) << "the run did not end";
-    const tools::Picture png = tools::ReadPng(scratch_ / "screen.png");
+    const tools::Picture png = testing_support::ReadPng(scratch_ / "screen.png");
     ASSERT_GT(png.width, 0);
-    EXPECT_EQ(DifferingPixels(duringTheRun, png), 0u);
+    std::size_t fewestDiffering = DifferingPixels(first, png);
+    for (const tools::Picture& picture : duringTheRun) {
+        fewestDiffering = std::min(fewestDiffering, DifferingPixels(picture, png));
+    }
+    EXPECT_EQ(fewestDiffering, 0u);
     // The last picture reaches the window within a refresh or two.
     const auto shown = client_.findWindow(GetParam().title, WindowAppears);
     ASSERT_TRUE(shown);
@@ -208,16 +222,52 @@ TEST_F(WindowTest, ClosingItDuringTheRunEndsTheRunWith130AndKeepsTheOutputs) {
     EXPECT_EQ(FileBytes(scratch_ / "run.err"), "pcsim: the window was closed: the run stopped\n");
 }
 
+// A program that stops before its end (here at a DOS function that is not
+// provided) leaves the window on its screen with the reason in a bar under
+// it, in the display's characters, until a key is pressed; --screen's
+// picture is the screen alone.
+TEST_F(WindowTest, AStoppedRunShowsWhyItStoppedUnderTheScreen) {
+    // mov ah, 09h; mov dx, 10Bh; int 21h; mov ah, 3Dh; int 21h; "Hi$"
+    const std::string program = scratch_ / "BAD.COM";
+    std::ofstream(program) << "\xB4\x09\xBA\x0B\x01\xCD\x21\xB4\x3D\xCD\x21Hi$";
+    auto pcsim = startPcsim({"--scale", "1", "--screen", scratch_ / "screen.png", program}, onDisplay());
+    const std::string title = "pcsim: BAD.COM on a colour adapter";
+    const auto window = client_.findWindow(title, WindowAppears);
+    ASSERT_TRUE(window) << FileBytes(scratch_ / "run.err");
+    const std::string problem = "at 1000:0109: int 21h function 3Dh (AH) is not provided by the simulated PC";
+    const std::string said = "pcsim: " + program + " " + problem + "\n" + EndOfRunLine;
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(scratch_ / "run.err") == said; }, RunEnds))
+        << FileBytes(scratch_ / "run.err");
+    const tools::Picture png = testing_support::ReadPng(scratch_ / "screen.png");
+    ASSERT_EQ(png.height, 400);  // text mode 3: 640 x 200, its rows doubled
+    const tools::Picture expected = tools::WithStopBar(png, "Stopped: status 101, " + problem);
+    ASSERT_GT(expected.height, png.height);
+    std::size_t differing = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        differing = DifferingPixels(client_.pixels(*window), expected);
+        if (differing == 0) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(client_.place(*window).height, expected.height);
+    EXPECT_TRUE(pcsim->running()) << "the window must wait for a key after the stop";
+    client_.pressKey(*window);
+    EXPECT_EQ(pcsim->wait(5s), 101);
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), "Hi");
+}
+
 // Keys typed into the window during a run are the run's, as PC scan
-// codes, press and release, and none of them ends it.
+// codes, press and release, and none of them ends it; Ctrl with Pause is
+// Break.
 TEST_F(WindowTest, KeysTypedIntoTheWindowReachTheRunAsScanCodes) {
-    ChildProcess probe({KEYS_PROBE_PATH, "6"}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
+    ChildProcess probe({KEYS_PROBE_PATH, "12"}, onDisplay(), scratch_ / "run.out", scratch_ / "run.err");
     const auto window = client_.findWindow("window keys probe", WindowAppears);
     ASSERT_TRUE(window) << FileBytes(scratch_ / "run.err");
     client_.pressKey(*window);
     client_.pressKey(*window, XK_Up);
+    client_.pressKeys(*window, {XK_Control_L, XK_Pause});  // Ctrl-Break
     EXPECT_EQ(probe.wait(RunEnds), 0);
-    EXPECT_EQ(FileBytes(scratch_ / "run.out"), "39\nB9\nE0\n48\nE0\nC8\n");
+    EXPECT_EQ(FileBytes(scratch_ / "run.out"), "39\nB9\nE0\n48\nE0\nC8\n1D\nE0\n46\nE0\nC6\n9D\n");
     EXPECT_EQ(FileBytes(scratch_ / "run.err"), "");
 }
 
@@ -330,7 +380,7 @@ TEST_F(WindowTest, FastRunLoadsNoLiveModuleAndOpensNoWindow) {
     auto pcsim = startPcsim({"--fast"}, environment);
     EXPECT_EQ(pcsim->wait(10s), 0);
     const std::string loaded = FileBytes(scratch_ / "run.err");
-    EXPECT_NE(loaded.find("libpng"), std::string::npos) << "LD_DEBUG gave no list";
+    EXPECT_NE(loaded.find("libsndfile"), std::string::npos) << "LD_DEBUG gave no list";
     EXPECT_EQ(loaded.find("pcdemo_live"), std::string::npos);
     EXPECT_EQ(loaded.find("dynamically loaded"), std::string::npos);
     EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);

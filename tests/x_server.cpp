@@ -146,19 +146,23 @@ tools::Picture XClient::pixels(unsigned long window) {
 
 void XClient::pressKey(unsigned long window) { pressKey(window, XK_space); }
 
-void XClient::pressKey(unsigned long window, unsigned long keysym) {
+void XClient::pressKey(unsigned long window, unsigned long keysym) { pressKeys(window, {keysym}); }
+
+void XClient::pressKeys(unsigned long window, std::initializer_list<unsigned long> keysyms) {
     Display* display = AsDisplay(display_);
     XKeyEvent key{};
     key.display = display;
     key.window = window;
     key.root = DefaultRootWindow(display);
     key.same_screen = True;
-    key.keycode = XKeysymToKeycode(display, keysym);
-    for (int type : {KeyPress, KeyRelease}) {
+    const auto send = [&](unsigned long keysym, int type) {
         key.type = type;
+        key.keycode = XKeysymToKeycode(display, keysym);
         XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
                    reinterpret_cast<XEvent*>(&key));
-    }
+    };
+    for (unsigned long keysym : keysyms) send(keysym, KeyPress);
+    for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) send(*keysym, KeyRelease);
     XFlush(display);
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,8 @@ public:
     // Presses and releases a key in the window: space, or the key of an X keysym.
     void pressKey(unsigned long window);
     void pressKey(unsigned long window, unsigned long keysym);
+    // Presses the keys in order, then releases them the other way round.
+    void pressKeys(unsigned long window, std::initializer_list<unsigned long> keysyms);
     void close(unsigned long window);
     // Breaks the connection of the client that made the window, as xkill does.
     void killClient(unsigned long window);

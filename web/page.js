@@ -229,14 +229,11 @@
     return bytes;
   }
 
-  // The screen as it stood at the end of the run, as pcsim's --screen.
+  // The screen as it stood at the end of the run: pcsim's --screen PNG,
+  // encoded by the same C++ as pcsim's, so the same bytes.
   function savePicture() {
-    const last = run.frames[run.frames.length - 1];
-    const canvas = document.createElement('canvas');
-    canvas.width = last.picture.width;
-    canvas.height = last.picture.height;
-    canvas.getContext('2d').putImageData(last.picture, 0, 0);
-    canvas.toBlob((blob) => save(blob, 'screen.png', 'image/png'), 'image/png');
+    const size = pc._pcdemo_encode_picture();
+    save(bytesAt(pc._pcdemo_picture_png(), size), 'screen.png', 'image/png');
   }
 
   // A selection of the report copies with its CR LF line ends, as written.

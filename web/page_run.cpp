@@ -1,7 +1,8 @@
 // The page's side of the simulated PC: one run of the demonstration as
 // pcsim --fast makes it, kept in memory for the page to show and play in
 // real time: the report, the trace, the screen as it stood at each wait
-// (each picture with the moment it appeared) and the speaker's sound.
+// (each picture with the moment it appeared), the speaker's sound, and the
+// screen at the end as pcsim's --screen PNG, byte for byte.
 // The page reads them through the functions below, which JavaScript calls.
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "demo/demo.h"
 #include "machine/machine.h"
+#include "outputs/picture/png_encoder.h"
 #include "outputs/picture/screen_picture.h"
 #include "outputs/sound/speaker_recording.h"
 #include "platform/sim/simulated_pc.h"
@@ -43,6 +45,9 @@ struct Run {
     std::vector<sim::ToneSegment> sound;  // the speaker's stretches, rendered on request
     std::vector<int16_t> samples;
     std::vector<Frame> frames;
+    std::optional<sim::VideoAdapter> screen;  // the display at the end
+    int scale = 1;
+    std::vector<uint8_t> png;  // its picture as a PNG file, made on request
     uint64_t end = 0;  // the clock when the run ended
     bool clockLimit = false;
 };
@@ -106,6 +111,8 @@ void pcdemo_run(int monochrome, int memoryKb, int initialMode, int scale) {
     }
     pc.clock().setWaitListener(nullptr);
     frames.take();
+    last.screen = pc.video();
+    last.scale = scale;
     pc.stopTrace();
     last.report = console.bytes();
     last.trace = trace.str();
@@ -116,6 +123,15 @@ void pcdemo_run(int monochrome, int memoryKb, int initialMode, int scale) {
 // The last run's sound as pcsim's WAV has it: 16-bit samples at 48 kHz.
 // Apart from the run, so that the page shows the screen before it renders.
 void pcdemo_render_sound() { last.samples = tools::RecordSpeaker(last.sound, last.end); }
+
+// The screen at the end of the last run as a PNG, the bytes pcsim's
+// --screen writes: made when the page saves it, not with every run.
+int pcdemo_encode_picture() {
+    if (!last.screen) return 0;  // no run yet
+    last.png = tools::EncodePng(tools::Enlarge(tools::CaptureScreen(*last.screen), last.scale));
+    return static_cast<int>(last.png.size());
+}
+const uint8_t* pcdemo_picture_png() { return last.png.data(); }
 
 const char* pcdemo_report() { return last.report.data(); }
 int pcdemo_report_size() { return static_cast<int>(last.report.size()); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "outputs/live/live_module.h"
+#include "outputs/live/stop_bar.h"
 #include "platform/sim/devices/beam_timing.h"
 #include "platform/sim/run_stop.h"
 
@@ -121,8 +122,9 @@ void LiveWindow::convertPictures() {
         const sim::VideoAdapter video = *shown;
         if (!failure_) {  // else there is no window to show it in
             converting_ = true;
+            const std::string stopped = stopped_;
             lock.unlock();
-            std::optional<std::string> failure = show(video);
+            std::optional<std::string> failure = show(video, stopped);
             lock.lock();
             converting_ = false;
             if (!failure_) failure_ = std::move(failure);  // the window may have gone meanwhile
@@ -151,8 +153,9 @@ Picture LiveWindow::windowPicture(const sim::VideoAdapter& video, BlinkPhase bli
 }
 
 // The reason when the window could not be made.
-std::optional<std::string> LiveWindow::show(const sim::VideoAdapter& video) {
-    const Picture picture = windowPicture(video, blinkPhase());
+std::optional<std::string> LiveWindow::show(const sim::VideoAdapter& video, const std::string& stopped) {
+    Picture picture = windowPicture(video, blinkPhase());
+    if (!stopped.empty()) picture = WithStopBar(picture, "Stopped: " + stopped);
     const std::vector<uint8_t> rgb = RgbBytes(picture);
     char failure[256] = "";
     if (module_.show_picture(window_, rgb.data(), picture.width, picture.height, failure, sizeof failure)) {
@@ -161,10 +164,15 @@ std::optional<std::string> LiveWindow::show(const sim::VideoAdapter& video) {
     return failure;
 }
 
-bool LiveWindow::showEndOfRun(std::string& reason) {
+bool LiveWindow::showEndOfRun(std::string& reason, const std::string& stopped) {
     runEnded_ = true;
     takeIfChanged();
     std::unique_lock lock(mutex_);
+    if (!stopped.empty()) {  // the screen again, with the bar
+        stopped_ = stopped;
+        if (!pending_) pending_ = *taken_;
+        wake_.notify_all();
+    }
     wake_.wait(lock, [&] { return !pending_ && !converting_; });
     if (!failure_) return true;
     reason = *failure_;

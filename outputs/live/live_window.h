@@ -41,9 +41,11 @@ public:
     LiveWindow& operator=(const LiveWindow&) = delete;
 
     // The run has ended: its last picture stays up, and closing the window
-    // no longer stops anything. False, with the reason, when the window
-    // could not be made after all, or has gone with its display.
-    bool showEndOfRun(std::string& reason);
+    // no longer stops anything. A run that stopped before its end gives
+    // why (stopped), which the window shows in a bar under the picture.
+    // False, with the reason, when the window could not be made after
+    // all, or has gone with its display.
+    bool showEndOfRun(std::string& reason, const std::string& stopped = "");
     // Whether the user closed the window while the run went on.
     bool closedDuringRun() const { return closedDuringRun_; }
     // The keys typed into the window during the run, for the keyboard.
@@ -60,7 +62,7 @@ private:
     void takeIfChanged();
     void convertPictures();
     Picture windowPicture(const sim::VideoAdapter& video, BlinkPhase blink) const;
-    std::optional<std::string> show(const sim::VideoAdapter& video);
+    std::optional<std::string> show(const sim::VideoAdapter& video, const std::string& stopped);
     BlinkPhase blinkPhase() const;
     std::chrono::steady_clock::time_point nextBlink() const;
     static void gone(void* self, const char* reason);
@@ -88,6 +90,7 @@ private:
     std::optional<sim::VideoAdapter> pending_;
     bool converting_ = false;
     std::optional<std::string> failure_;  // why there is no window (any more)
+    std::string stopped_;                 // why the run stopped early, for the bar
     bool quit_ = false;
     std::thread converter_;
 };

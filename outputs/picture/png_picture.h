@@ -1,4 +1,4 @@
-// Pictures as PNG files, through libpng.
+// Pictures as PNG files, in this project's own encoding (png_encoder.h).
 #pragma once
 
 #include <string>
@@ -9,10 +9,7 @@
 namespace tools {
 
 // Writes the picture into the file's stream; an empty string on success,
-// else libpng's reason. The file is not committed here.
+// else the reason. The file is not committed here.
 std::string WritePng(const Picture& picture, OutputFile& file);
-
-// Reads a PNG back as RGB, for checks; an empty picture on failure.
-Picture ReadPng(const std::string& path);
 
 }  // namespace tools

@@ -124,12 +124,26 @@ CellColours MonochromeCell(uint8_t attribute, bool blinkEnabled, BlinkPhase blin
     return cell;
 }
 
-// The scan lines of the cursor within the picture's 8-line cells: from
-// start to end, or, with start past end, the 6845's two parts.
-bool IsCursorLine(const Crtc6845& crtc, int line) {
+// Whether the 6845 draws the cursor on a scan line of its cell: from start
+// to end, or, with start past end, its two parts.
+bool CursorOnScanLine(const Crtc6845& crtc, int line) {
     const int start = crtc.value(Crtc6845::CursorStart) & Crtc6845::ScanLineMask;
     const int end = crtc.value(Crtc6845::CursorEnd) & Crtc6845::ScanLineMask;
     return start <= end ? line >= start && line <= end : line <= end || line >= start;
+}
+
+// The picture's cells are 8 lines, the 6845's as many as its maximum scan
+// line register says: 8 on the colour adapter, 14 on the monochrome one
+// (0Dh). Line d of the picture's cell stands for the 6845's lines it covers,
+// whole or in part, ⌊d × H / 8⌋ to ⌊(d × H + H − 1) / 8⌋, and shows the
+// cursor if any of them has it: the MDA's usual lines 11 and 12 (0B0Ch) are
+// the picture's 6 and 7, where its underline is too.
+bool IsCursorLine(const Crtc6845& crtc, int line) {
+    const int height = (crtc.value(Crtc6845::MaximumScanLine) & Crtc6845::ScanLineMask) + 1;
+    for (int scanLine = line * height / CellSize; scanLine <= (line * height + height - 1) / CellSize; ++scanLine) {
+        if (CursorOnScanLine(crtc, scanLine)) return true;
+    }
+    return false;
 }
 
 struct TextLayout {

@@ -23,13 +23,25 @@ void SimulatedPc::updateDevices() {
     if (keyboard_.poll(now)) pic_.raise(InterruptController::KeyboardLine);
 }
 
+// The second controller's output is the first's line 2: a request it would
+// pass on raises that line, and the first's acknowledge of line 2 takes the
+// vector from the second.
 std::optional<uint8_t> SimulatedPc::pendingInterrupt() {
     updateDevices();
-    return pic_.pendingVector();
+    const auto second = secondPic_.pendingVector();
+    if (second) pic_.raise(InterruptController::CascadeLine);
+    const auto vector = pic_.pendingVector();
+    // With no request left on the second, it answers as 8259s do, with its
+    // line 7 (a spurious interrupt).
+    if (vector && *vector == pic_.vectorOf(InterruptController::CascadeLine)) {
+        return second.value_or(secondPic_.vectorOf(7));
+    }
+    return vector;
 }
 
 uint8_t SimulatedPc::acknowledgeInterrupt() {
-    const uint8_t vector = pic_.acknowledge();
+    uint8_t vector = pic_.acknowledge();
+    if (vector == pic_.vectorOf(InterruptController::CascadeLine)) vector = secondPic_.acknowledge();
     if (trace_ && config_.traceHardwareInterrupts) trace_->hardwareInterrupt(vector, clock_.now());
     return vector;
 }
@@ -77,9 +89,21 @@ bool SimulatedPc::firmwareOwnsTheTick() const {
     return points(TimerVector) && points(UserTimerVector);
 }
 
-// int 09h: the scan code from port 60h becomes a key, and the interrupt ends.
-void SimulatedPc::keystroke() {
-    keyboardServices_.keystroke(keyboard_.readData());
+void SimulatedPc::endOfInterrupt() {
+    if (pic_.highestInService() == InterruptController::CascadeLine) secondPic_.endOfInterrupt();
+    pic_.endOfInterrupt();
+}
+
+// int 09h: the scan code from port 60h becomes a key, and the interrupt
+// ends; for Ctrl-Break, only once int 1Bh has been called.
+bool SimulatedPc::keystroke() {
+    if (keyboardServices_.keystroke(keyboard_.readData())) return true;
+    endOfInterrupt();
+    return false;
+}
+
+void SimulatedPc::breakKeyStored() {
+    keyboardServices_.store(0x0000);
     endOfInterrupt();
 }
 

@@ -77,6 +77,7 @@ void SimulatedPc::stopTrace() {
 Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs, const CallExtras& extras) {
     const pc::Registers in = regs;
     zeroFlag_.reset();
+    extraSegment_.reset();
     const Answer answer = firmware(number, regs, extras);
     if (answer == Answer::NotProvided || answer == Answer::Waits || answer == Answer::WaitsForever) regs = in;
     if (answer == Answer::Waits) return answer;
@@ -86,7 +87,7 @@ Answer SimulatedPc::interrupt(uint8_t number, pc::Registers& regs, const CallExt
                      (config_.adapter == Adapter::Colour ? "colour" : "monochrome") +
                      " adapter shows: ignored, as its BIOS ignores it");
     }
-    if (answer == Answer::Done && number == pc::SystemServicesInterruptNumber) {
+    if (answer == Answer::Done && number == pc::SystemServicesInterruptNumber && in.ah() == pc::SystemWait) {
         wait((uint64_t{in.cx} << 16) | in.dx);
     }
     return answer;
@@ -98,7 +99,12 @@ Answer SimulatedPc::firmware(uint8_t number, pc::Registers& regs, const CallExtr
         case pc::VideoInterruptNumber: videoServices_.call(regs, extras); return Answer::Done;
         case EquipmentInterruptNumber: regs.ax = dataArea().word(bda::Equipment); return Answer::Done;
         case pc::MemorySizeInterruptNumber: return done(memorySizeFirmware(regs));
-        case pc::SystemServicesInterruptNumber: return systemServices(regs);
+        case pc::SystemServicesInterruptNumber:
+            if (regs.ah() == SystemServices::Configuration) extraSegment_ = Rom::Segment;
+            return systemServices_.call(regs);
+        case AbsentDevices::DiskInterruptNumber: return absentDevices_.disk(regs);
+        case AbsentDevices::SerialInterruptNumber:
+        case AbsentDevices::PrinterInterruptNumber: return AbsentDevices::absentPort();
         case KeyboardInterruptNumber: return keyboardFirmware(regs);
         case ClockInterruptNumber: {
             bool carry = false;
@@ -153,14 +159,8 @@ bool SimulatedPc::dosServices(pc::Registers& regs) {
 
 // The wait of CX:DX microseconds, as the AT's firmware makes it: counted
 // down by 976 us at each tick of the real-time clock's 1,024 Hz interrupt,
-// ending at the tick that takes it below zero. A refusal leaves AH 86h, as
-// the firmware of the PC/XT, which has no such wait, answers.
-Answer SimulatedPc::systemServices(pc::Registers& regs) {
-    if (regs.ah() != pc::SystemWait) return Answer::NotProvided;
-    return config_.firmwareWait ? Answer::Done : Answer::Refused;
-}
-
-// A wait past the clock's limit is traced as far as it gets.
+// ending at the tick that takes it below zero. A wait past the clock's limit
+// is traced as far as it gets.
 void SimulatedPc::wait(uint64_t microseconds) {
     const uint64_t now = clock_.now();
     // Tick n of the clock falls at n / 1024 s, at the latest whole microsecond.
@@ -183,6 +183,8 @@ uint8_t SimulatedPc::inPort(uint16_t port) {
         case pc::TimerCounter1Port: value = timer_.readData(port, clock_.now()); break;
         case InterruptController::CommandPort:
         case InterruptController::DataPort: updateDevices(); value = pic_.readPort(port); break;
+        case InterruptController::SecondCommandPort:
+        case InterruptController::SecondDataPort: updateDevices(); value = secondPic_.readPort(port); break;
         case KeyboardController::DataPort: value = keyboard_.readData(); break;
         case KeyboardController::StatusPort: updateDevices(); value = keyboard_.readStatus(); break;
         default: {
@@ -209,6 +211,8 @@ void SimulatedPc::outPort(uint16_t port, uint8_t value) {
         case pc::TimerCounter1Port: timer_.writeData(port, value, clock_.now()); break;
         case InterruptController::CommandPort:
         case InterruptController::DataPort: pic_.writePort(port, value); break;
+        case InterruptController::SecondCommandPort:
+        case InterruptController::SecondDataPort: secondPic_.writePort(port, value); break;
         case KeyboardController::DataPort: break;  // commands to the keyboard itself change nothing here
         case KeyboardController::StatusPort: keyboard_.writeCommand(value); break;
         default: device = displayPorts_.out(port, value); break;

@@ -24,9 +24,11 @@
 #include "platform/sim/devices/interval_timer.h"
 #include "platform/sim/devices/keyboard_controller.h"
 #include "platform/sim/devices/speaker.h"
+#include "platform/sim/firmware/absent_devices.h"
 #include "platform/sim/firmware/clock_services.h"
 #include "platform/sim/firmware/keyboard_services.h"
 #include "platform/sim/firmware/rom.h"
+#include "platform/sim/firmware/system_services.h"
 #include "platform/sim/firmware/video_services.h"
 #include "platform/sim/key_source.h"
 #include "teletype.h"
@@ -87,6 +89,9 @@ public:
     // The zero flag the last service returned, for those that return one
     // (int 16h 01h and 11h).
     std::optional<bool> zeroFlag() const { return zeroFlag_; }
+    // The ES the last service returned, for those that return one (int 15h
+    // C0h: the ROM's segment, where its configuration table is).
+    std::optional<uint16_t> extraSegment() const { return extraSegment_; }
     uint8_t inPort(uint16_t port);
     void outPort(uint16_t port, uint8_t value);
     void countDownUnit();
@@ -122,8 +127,12 @@ public:
     bool waitForInterrupt();
     // The work of the ROM's hardware-interrupt handlers (Rom::Work).
     void timerTick() { clockServices_.tick(); }
-    void keystroke();
-    void endOfInterrupt() { pic_.writePort(InterruptController::CommandPort, InterruptController::NonSpecificEndOfInterrupt); }
+    // True for Ctrl-Break, whose interrupt ends in breakKeyStored, after int 1Bh.
+    bool keystroke();
+    void breakKeyStored();
+    // The end of the interrupt in service: on both controllers when it came
+    // through the cascade, the second's first, as the AT's handlers end it.
+    void endOfInterrupt();
 
     const Config& config() const { return config_; }
     ConventionalMemory& memory() { return memory_; }
@@ -131,6 +140,9 @@ public:
     BiosDataArea dataArea() { return BiosDataArea(memory_.bytes().subspan(bda::Address, bda::Bytes)); }
     Rom& rom() { return rom_; }
     const InterruptController& interruptController() const { return pic_; }
+    const InterruptController& secondInterruptController() const { return secondPic_; }
+    // A device of IRQ 8 to 15 raises its line (none is simulated yet).
+    void raiseSecondLine(uint8_t line) { secondPic_.raise(line); }
     VideoAdapter& video() { return video_; }
     const VideoAdapter& video() const { return video_; }
     Speaker& speaker() { return speaker_; }
@@ -150,7 +162,6 @@ private:
     void powerOn();
     bool memorySizeFirmware(pc::Registers& regs);
     bool dosServices(pc::Registers& regs);
-    Answer systemServices(pc::Registers& regs);
     Answer keyboardFirmware(pc::Registers& regs);
     Answer firmware(uint8_t number, pc::Registers& regs, const CallExtras& extras);
     void wait(uint64_t microseconds);
@@ -171,11 +182,15 @@ private:
     VideoServices videoServices_;
     KeyboardServices keyboardServices_;
     ClockServices clockServices_;
+    SystemServices systemServices_{config_.firmwareWait};
+    AbsentDevices absentDevices_{dataArea()};
     IntervalTimer timer_;
     InterruptController pic_;
+    InterruptController secondPic_{InterruptController::Role::Second};
     KeyboardController keyboard_;
     uint64_t devicesUpdatedAt_ = 0;
     std::optional<bool> zeroFlag_;
+    std::optional<uint16_t> extraSegment_;
     Speaker speaker_;
     std::unique_ptr<SpeakerTimeline> timeline_;  // with Config::keepSpeakerTimeline
     VirtualClock clock_;

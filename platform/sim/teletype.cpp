@@ -23,7 +23,11 @@ uint8_t ForegroundColour(const VideoAdapter& video) { return video.bitsPerPixel(
 
 }  // namespace
 
-void Teletype::write(uint8_t character, std::optional<uint8_t> colour, bool setsAttribute) {
+void Teletype::write(uint8_t character, std::optional<uint8_t> colour, bool setsAttribute,
+                     std::optional<uint8_t> onPage) {
+    // Graphics modes have a single page; in text modes the active one is
+    // written unless another is asked for.
+    page_ = video_.isGraphicsMode() ? 0 : onPage.value_or(video_.activePage());
     CursorPosition cursor = video_.cursor(page());
     switch (character) {
         case Bell:
@@ -49,9 +53,6 @@ void Teletype::write(uint8_t character, std::optional<uint8_t> colour, bool sets
     }
     video_.setCursor(page(), cursor);
 }
-
-// Graphics modes have a single page; in text modes the active one is written.
-uint8_t Teletype::page() const { return video_.isGraphicsMode() ? 0 : video_.activePage(); }
 
 void Teletype::advanceRow(CursorPosition& cursor) {
     if (cursor.row + 1 < Rows) {

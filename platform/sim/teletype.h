@@ -20,8 +20,10 @@ public:
 
     // colour, when given: the glyph's colour in graphics modes (int 10h
     // 0Eh's BL) and, with setsAttribute, the cell's attribute in text modes
-    // (int 10h 13h's).
-    void write(uint8_t character, std::optional<uint8_t> colour = std::nullopt, bool setsAttribute = false);
+    // (int 10h 13h's). Written on the active page, or in a text mode on
+    // onPage with that page's cursor (int 10h 13h's BH).
+    void write(uint8_t character, std::optional<uint8_t> colour = std::nullopt, bool setsAttribute = false,
+               std::optional<uint8_t> onPage = std::nullopt);
 
 private:
     void advanceRow(CursorPosition& cursor);
@@ -30,9 +32,10 @@ private:
     void scrollUp();
     void scrollTextUp(uint8_t page, uint8_t blankAttribute);
     void scrollGraphicsUp();
-    uint8_t page() const;
+    uint8_t page() const { return page_; }
 
     VideoAdapter& video_;
+    uint8_t page_ = 0;  // the page of the character being written
 };
 
 }  // namespace sim

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "outputs/picture/png_picture.h"
+#include "png_reading.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    const tools::Picture picture = EndsWith(path, ".ppm") ? ReadPpm(path) : tools::ReadPng(path);
+    const tools::Picture picture = EndsWith(path, ".ppm") ? ReadPpm(path) : testing_support::ReadPng(path);
     if (picture.pixels.empty()) return Fail(path, "not a picture that can be read");
     if (picture.width != Width || picture.height != Height) {
         return Fail(path,

@@ -21,8 +21,8 @@ using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
 const std::string Synopsis =
-    "run_qemu.sh [--screen FILE.ppm] [--sound FILE.wav] [--rtc-ticks FILE] [--timeout SECONDS] PROGRAM.COM "
-    "OUTPUT";
+    "run_qemu.sh [--screen FILE.ppm] [--sound FILE.wav] [--rtc-ticks FILE] [--keys SCRIPT] [--timeout SECONDS] "
+    "PROGRAM.COM OUTPUT";
 
 ProgramRun RunQemu(const std::vector<std::string>& arguments, const ScratchFolder& folder) {
     std::vector<std::string> words{RUN_QEMU_PATH};
@@ -73,7 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"NoOutput", {"X.COM"}, "two names expected, PROGRAM.COM and OUTPUT; 1 given"},
         BadCommandLine{"ThreeNames", {"X.COM", "out", "more"}, "two names expected, PROGRAM.COM and OUTPUT; 3 given"},
         BadCommandLine{"EmptyOutput", {"X.COM", ""}, "PROGRAM.COM and OUTPUT need names"},
-        BadCommandLine{"HelpWithValue", {"--help=yes"}, "--help takes no value"}),
+        BadCommandLine{"HelpWithValue", {"--help=yes"}, "--help takes no value"},
+        // The key script, read as pcsim reads it: each fault before QEMU starts.
+        BadCommandLine{"KeysWithUnknownName", {"--keys", "a{Foo}", "X.COM", "out"}, "--keys: unknown key {Foo}"},
+        BadCommandLine{"KeysWithoutClosingBrace", {"--keys=a{Enter", "X.COM", "out"}, "--keys: a { without its }"},
+        BadCommandLine{"KeysWithBadWait", {"--keys={wait soon}", "X.COM", "out"},
+                       "--keys: {wait MS} needs milliseconds, as {wait 500}"},
+        BadCommandLine{"KeysWithUnknownModifier", {"--keys={Meta+A}", "X.COM", "out"},
+                       "--keys: unknown modifier in {Meta+A}: Ctrl, Alt or Shift"},
+        BadCommandLine{"KeysWithACharacterNoKeyTypes", {"--keys=a\tb", "X.COM", "out"},
+                       "--keys: no key types the character with code 9"},
+        BadCommandLine{"KeysWithoutValue", {"X.COM", "out", "--keys"}, "--keys needs a value"}),
     [](const auto& info) { return info.param.name; });
 
 // Every option in both spellings, accepted: the run then stops at the
@@ -81,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunQemuArguments, AcceptsEachOptionWithItsValueEitherWay) {
     ScratchFolder folder;
     const ProgramRun run = RunQemu({"--screen=s.ppm", "--timeout", "2.5", "--sound", "s.wav", "--rtc-ticks=t.txt",
-                                    "--timeout=9", "--", "-missing.COM", "out"},
+                                    "--timeout=9", "--keys", "aZ9 {Enter}{{{Ctrl+C}{wait 20}{F10}{CapsLock}{Pause}{Ctrl+Break}",
+                                    "--keys={Shift+Tab}", "--", "-missing.COM", "out"},
                                    folder);
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.err, "run_qemu: -missing.COM is not there (make dos builds DEMO.COM)\n");

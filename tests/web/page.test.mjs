@@ -1,6 +1,7 @@
 // The page in a real browser (Debian's chromium, through playwright-core):
-// for each PC in the table, its report, trace, canvas, saved files and the
-// sound it plays are pcsim's own for the same choices.
+// for each PC in the table, its report, trace, canvas, saved files (the
+// picture too, byte for byte) and the sound it plays are pcsim's own for
+// the same choices.
 //   node page.test.mjs --page DIR --pcsim PROGRAM --chromium PROGRAM --modules DIR
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -196,8 +197,9 @@ describe('the page against pcsim', { concurrency: true }, () => {
       const rgb = Buffer.alloc(rgba.length / 4 * 3);
       for (let i = 0; i < rgba.length / 4; ++i) rgba.copy(rgb, 3 * i, 4 * i, 4 * i + 3);
       assert.ok(rgb.equals(picture.rgb), 'the canvas pixels are pcsim\'s picture');
-      const savedPicture = pngPixels(await saved(page, '#save-picture', folder));
-      assert.ok(savedPicture.rgb.equals(picture.rgb), 'the saved picture\'s pixels are pcsim\'s');
+      const savedPicture = await saved(page, '#save-picture', folder);
+      assert.ok(pngPixels(savedPicture).rgb.equals(picture.rgb), 'the saved picture\'s pixels are pcsim\'s');
+      assert.deepEqual(savedPicture, expected.png, 'the saved picture is pcsim\'s PNG, byte for byte');
 
       if (c.copy) {
         await page.focus('#copy-report');

@@ -1,6 +1,7 @@
 // The page's C++ side (web/page_run.cpp), run natively: for each PC of the
 // table, its report, trace, samples and last picture are pcsim's for the
-// same options, and a second run starts afresh as a new process does.
+// same options (the picture as the very bytes of pcsim's PNG), and a second
+// run starts afresh as a new process does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/picture/png_picture.h"
+#include "png_reading.h"
 #include "program_run.h"
 
 extern "C" {
@@ -24,6 +25,8 @@ int pcdemo_frame_count();
 int pcdemo_frame_width(int i);
 int pcdemo_frame_height(int i);
 const uint8_t* pcdemo_frame_pixels(int i);
+int pcdemo_encode_picture();
+const uint8_t* pcdemo_picture_png();
 }
 
 namespace {
@@ -88,13 +91,16 @@ TEST_P(PageRun, GivesPcsimsReportTraceSamplesAndPicture) {
     const std::string wav = testing_support::FileBytes(folder / "m.wav");
     ASSERT_EQ(wav.size(), 44 + 2 * static_cast<std::size_t>(pcdemo_sample_count()));
     EXPECT_EQ(std::memcmp(wav.data() + 44, pcdemo_samples(), wav.size() - 44), 0);
-    const tools::Picture picture = tools::ReadPng(folder / "s.png");
+    const tools::Picture picture = testing_support::ReadPng(folder / "s.png");
     int width = 0;
     int height = 0;
     const std::vector<uint8_t> frame = LastFrame(width, height);
     ASSERT_EQ(width, picture.width);
     ASSERT_EQ(height, picture.height);
     EXPECT_EQ(std::memcmp(frame.data(), picture.pixels.data(), frame.size()), 0);
+    const int pngSize = pcdemo_encode_picture();
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(pcdemo_picture_png()), pngSize) ==
+                testing_support::FileBytes(folder / "s.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, PageRun, testing::ValuesIn(Choices),

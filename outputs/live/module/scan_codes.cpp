@@ -62,8 +62,9 @@ ScanCodes Of(std::initializer_list<uint8_t> bytes) {
 
 }  // namespace
 
-ScanCodes ScanCodesOf(int usbUsage, bool pressed) {
+ScanCodes ScanCodesOf(int usbUsage, bool pressed, bool controlHeld) {
     if (usbUsage == PrintScreen) return pressed ? Of({0xE0, 0x2A, 0xE0, 0x37}) : Of({0xE0, 0xB7, 0xE0, 0xAA});
+    if (usbUsage == Pause && controlHeld) return pressed ? Of({0xE0, 0x46, 0xE0, 0xC6}) : ScanCodes{};
     if (usbUsage == Pause) return pressed ? Of({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}) : ScanCodes{};
     if (usbUsage < 0 || usbUsage >= static_cast<int>(Table.size()) || Table[usbUsage].code == 0) return {};
     const Key key = Table[usbUsage];

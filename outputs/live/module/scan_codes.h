@@ -19,6 +19,7 @@ struct ScanCodes {
 // The codes a press (a make, repeated while the key is held) or a release
 // (a break: the make with bit 7 set, E0h prefixes kept) of the key sends;
 // none for a key the PC's keyboard does not have, or for Pause's release.
-ScanCodes ScanCodesOf(int usbUsage, bool pressed);
+// With Ctrl held, Pause is Break: E0 46 E0 C6 as it goes down.
+ScanCodes ScanCodesOf(int usbUsage, bool pressed, bool controlHeld = false);
 
 }  // namespace live

@@ -208,7 +208,8 @@ private:
             if (key.type == SDL_KEYDOWN) dismiss(false);
             return;
         }
-        const ScanCodes codes = ScanCodesOf(key.keysym.scancode, key.type == SDL_KEYDOWN);
+        const bool control = (key.keysym.mod & KMOD_CTRL) != 0;
+        const ScanCodes codes = ScanCodesOf(key.keysym.scancode, key.type == SDL_KEYDOWN, control);
         for (int i = 0; i < codes.count; ++i) shared_.key(shared_.context, codes.bytes[i]);
     }
 

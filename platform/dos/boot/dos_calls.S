@@ -1,7 +1,8 @@
 /* As much of DOS as a program of the machine services uses: int 21h
-   functions 02h (a character), 09h (a text up to "$"), 40h (a write to
-   handle 1 or 2, standard output and standard error, both the console)
-   and 4Ch (the end, with an exit status), and int 20h (the end, status 0).
+   functions 02h (a character), 08h (a key, not echoed), 09h (a text up to
+   "$"), 40h (a write to handle 1 or 2, standard output and standard error,
+   both the console) and 4Ch (the end, with an exit status), and int 20h
+   (the end, status 0).
    Each answers as DOS does and keeps every register it does not answer
    in. Any other function stops the run, saying which. */
 
@@ -10,6 +11,8 @@ dos_call:
     sti
     cmp $0x02, %ah
     je character_output
+    cmp $0x08, %ah
+    je key_input
     cmp $0x09, %ah
     je string_output
     cmp $0x40, %ah
@@ -23,6 +26,21 @@ character_output:
     mov %dl, %al
     call console_char
     iret
+
+/* A key from the firmware (int 16h 00h) in AL; a key without a character
+   gives 0, and its scan code at the next call, as DOS gives it. */
+key_input:
+    mov %cs:pending_scan_code, %al
+    movb $0, %cs:pending_scan_code
+    test %al, %al
+    jnz 1f
+    xor %ah, %ah
+    int $0x16
+    test %al, %al
+    jnz 2f
+    mov %ah, %cs:pending_scan_code
+2:  mov $0x08, %ah
+1:  iret
 
 /* The text at DS:DX up to the first "$", which is not written; AL = "$". */
 string_output:
@@ -95,6 +113,7 @@ handle_not_provided:
     jmp run_end
 
     .data
+pending_scan_code: .byte 0
 function_text: .asciz "int 21h function "
 function_end_text: .asciz "h is not provided"
 handle_text: .asciz "int 21h function 40h to handle "

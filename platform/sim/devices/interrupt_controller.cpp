@@ -5,15 +5,17 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t Icw1Bit = 0x10;        // on port 20h: initialisation begins
+constexpr uint8_t Icw1Bit = 0x10;        // on the command port: initialisation begins
 constexpr uint8_t Icw1NeedsIcw4 = 0x01;
 constexpr uint8_t Icw1Single = 0x02;
-constexpr uint8_t Ocw3Bit = 0x08;        // on port 20h, with bit 4 clear: OCW3, else OCW2
+constexpr uint8_t Ocw3Bit = 0x08;        // on the command port, with bit 4 clear: OCW3, else OCW2
 constexpr uint8_t Ocw3ReadRegister = 0x02;
 constexpr uint8_t Ocw3ReadInService = 0x01;
 constexpr uint8_t Ocw2EndOfInterrupt = 0x20;
 constexpr uint8_t Ocw2Specific = 0x40;
 constexpr uint8_t Ocw2LevelBits = 0x07;
+
+constexpr bool IsCommandPort(uint16_t port) { return (port & 1) == 0; }
 
 }  // namespace
 
@@ -40,7 +42,7 @@ uint8_t InterruptController::acknowledge() {
 }
 
 void InterruptController::writePort(uint16_t port, uint8_t value) {
-    if (port == CommandPort) {
+    if (IsCommandPort(port)) {
         command(value);
         return;
     }
@@ -89,8 +91,15 @@ void InterruptController::endOfInterrupt(std::optional<uint8_t> line) {
     }
 }
 
+std::optional<uint8_t> InterruptController::highestInService() const {
+    for (uint8_t level = 0; level < 8; ++level) {
+        if (inService_ & Bit(level)) return level;
+    }
+    return std::nullopt;
+}
+
 uint8_t InterruptController::readPort(uint16_t port) const {
-    if (port == DataPort) return mask_;
+    if (!IsCommandPort(port)) return mask_;
     return readInService_ ? inService_ : requested_;
 }
 

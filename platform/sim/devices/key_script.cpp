@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 
 #include "platform/sim/devices/keyboard_layout.h"
 
@@ -16,7 +17,14 @@ namespace kb = keyboard;
 struct Key {
     uint8_t code = 0;
     bool shift = false;
+    bool pause = false;  // the Pause/Break key, whose codes are its own
 };
+
+// What the 101-key keyboard sends as Pause/Break goes down (and nothing as
+// it comes up): Pause's codes, or with Ctrl held, Break's.
+constexpr uint8_t PauseCodes[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+constexpr uint8_t BreakCodes[] = {kb::ExtendedPrefix, kb::ScrollLock, kb::ExtendedPrefix,
+                                  kb::ScrollLock | kb::BreakBit};
 
 struct NamedKey {
     std::string_view name;
@@ -27,7 +35,8 @@ constexpr NamedKey Names[] = {
     {"enter", kb::Enter},    {"esc", kb::Escape},      {"tab", kb::Tab},          {"backspace", kb::Backspace},
     {"space", kb::Space},    {"up", kb::Up},           {"down", kb::Down},        {"left", kb::Left},
     {"right", kb::Right},    {"home", kb::Home},       {"end", kb::End},          {"pgup", kb::PageUp},
-    {"pgdn", kb::PageDown},  {"ins", kb::Insert},      {"del", kb::Delete},
+    {"pgdn", kb::PageDown},  {"ins", kb::Insert},      {"del", kb::Delete},      {"capslock", kb::CapsLock},
+    {"numlock", kb::NumLock}, {"scrolllock", kb::ScrollLock},
 };
 
 std::string Lower(std::string_view text) {
@@ -52,6 +61,7 @@ std::optional<Key> KeyOfName(std::string_view name) {
     for (const NamedKey& named : Names) {
         if (lower == named.name) return Key{named.code, false};
     }
+    if (lower == "pause" || lower == "break") return Key{0, false, true};
     if (lower.size() >= 2 && lower[0] == 'f') {
         const std::string digits = lower.substr(1);
         if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 2) {
@@ -70,8 +80,15 @@ public:
         std::optional<uint8_t> held = modifier;
         if (!held && key.shift) held = kb::LeftShift;
         if (held) codes_.push_back({pressAt, *held});
-        codes_.push_back({pressAt, key.code});
-        codes_.push_back({releaseAt, static_cast<uint8_t>(key.code | kb::BreakBit)});
+        if (key.pause) {
+            const bool control = modifier == kb::Control;
+            for (uint8_t code : control ? std::span<const uint8_t>(BreakCodes) : std::span<const uint8_t>(PauseCodes)) {
+                codes_.push_back({pressAt, code});
+            }
+        } else {
+            codes_.push_back({pressAt, key.code});
+            codes_.push_back({releaseAt, static_cast<uint8_t>(key.code | kb::BreakBit)});
+        }
         if (held) codes_.push_back({releaseAt, static_cast<uint8_t>(*held | kb::BreakBit)});
         next_ += KeyScript::KeyInterval;
     }

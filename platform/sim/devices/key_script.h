@@ -3,8 +3,10 @@
 // moments. The script's text:
 //   a character        the key that types it (US layout), with Shift when needed
 //   {Enter} {Esc} {Tab} {Backspace} {Space} {Up} {Down} {Left} {Right}
-//   {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1} ... {F10}
-//   {Ctrl+K} {Alt+K} {Shift+K}  a key (a character or a name) with Ctrl, Alt or Shift held
+//   {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1} ... {F10} {ScrollLock}
+//   {Pause} (or {Break})  the Pause/Break key: E1 1D 45 E1 9D C5
+//   {Ctrl+K} {Alt+K} {Shift+K}  a key (a character or a name) with Ctrl, Alt or Shift held;
+//                      {Ctrl+Break} is Ctrl-Break: Ctrl, then E0 46 E0 C6
 //   {wait MS}          MS more milliseconds before the next key
 //   {{                 the character {
 // Key by key: pressed at 100 ms of the clock, then every 100 ms (plus the

@@ -13,6 +13,8 @@ namespace bda {
 constexpr uint32_t Address = 0x400;
 constexpr uint32_t Bytes = 0x100;
 
+constexpr uint16_t SerialPorts = 0x00;      // 4 words: COM1-COM4's ports, 0 where none
+constexpr uint16_t PrinterPorts = 0x08;     // 3 words: LPT1-LPT3's ports, 0 where none
 constexpr uint16_t Equipment = 0x10;        // word
 constexpr uint16_t MemoryKb = 0x13;         // word
 constexpr uint16_t KeyboardFlags = 0x17;    // shift keys and locks
@@ -21,6 +23,7 @@ constexpr uint16_t KeyboardHead = 0x1A;     // word: offset from 40h of the next
 constexpr uint16_t KeyboardTail = 0x1C;     // word: where the next key goes
 constexpr uint16_t KeyboardBuffer = 0x1E;   // 16 words, to 3Dh
 constexpr uint16_t KeyboardBufferEnd = 0x3E;
+constexpr uint16_t DisketteStatus = 0x41;   // int 13h's last status, diskettes
 constexpr uint16_t VideoMode = 0x49;
 constexpr uint16_t VideoColumns = 0x4A;     // word
 constexpr uint16_t VideoPageSize = 0x4C;    // word, bytes
@@ -34,6 +37,8 @@ constexpr uint16_t ModeRegister = 0x65;     // the last value written to 3D8h (3
 constexpr uint16_t PaletteRegister = 0x66;  // the last value written to 3D9h
 constexpr uint16_t TimerTicks = 0x6C;       // double word, ticks since midnight
 constexpr uint16_t MidnightFlag = 0x70;
+constexpr uint16_t BreakFlag = 0x71;  // bit 7: Ctrl-Break was pressed
+constexpr uint16_t FixedDiskStatus = 0x74;  // int 13h's last status, fixed disks
 constexpr uint16_t KeyboardBufferStart = 0x80;  // word: 001Eh
 constexpr uint16_t KeyboardBufferLimit = 0x82;  // word: 003Eh
 
@@ -46,6 +51,8 @@ constexpr uint8_t ScrollLock = 0x10;
 constexpr uint8_t NumLock = 0x20;
 constexpr uint8_t CapsLock = 0x40;
 constexpr uint8_t Insert = 0x80;
+
+constexpr uint8_t BreakPressed = 0x80;  // of 40:71h
 
 // The ticks of a day: the timer's 1,193,182 Hz over 65,536, for 24 hours.
 constexpr uint32_t TicksPerDay = 0x1800B0;

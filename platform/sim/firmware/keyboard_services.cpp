@@ -1,5 +1,5 @@
 // Scan codes (set 1) to keys and characters as the IBM BIOS makes them, the
-// buffer and int 16h functions 00h-02h, 05h and 10h-12h.
+// buffer and int 16h functions 00h-03h, 05h and 10h-12h.
 #include "platform/sim/firmware/keyboard_services.h"
 
 #include <array>
@@ -82,18 +82,32 @@ void KeyboardServices::powerOn() {
     area_.setByte(bda::KeyboardFlags2, 0);
 }
 
-void KeyboardServices::keystroke(uint8_t scanCode) {
+bool KeyboardServices::keystroke(uint8_t scanCode) {
     if (scanCode == ExtendedPrefix) {
         extended_ = true;
-        return;
+        return false;
     }
     const bool released = (scanCode & BreakBit) != 0;
     const auto code = static_cast<uint8_t>(scanCode & ~BreakBit);
     // A shift key with the prefix is a fake one the keyboard sends around
     // the gray keys.
     const bool fakeShift = extended_ && (code == LeftShiftCode || code == RightShiftCode);
-    if (!fakeShift && !shiftKey(code, released) && !released) keyPressed(code);
+    const bool broke = breakKey(code, released);
+    if (!broke && !fakeShift && !shiftKey(code, released) && !released) keyPressed(code);
     extended_ = false;
+    return broke;
+}
+
+// Ctrl-Break: Ctrl held with the code 46h, which the 101-key keyboard
+// sends for Pause/Break with Ctrl (E0 46 E0 C6) and an XT's for Scroll
+// Lock; with Ctrl held, Scroll Lock does not toggle. The keys typed ahead
+// are dropped, as the IBM BIOS drops them.
+bool KeyboardServices::breakKey(uint8_t code, bool released) {
+    if (released || code != ScrollLockCode || !(flags() & bda::Control)) return false;
+    area_.setWord(bda::KeyboardHead, area_.word(bda::KeyboardBufferStart));
+    area_.setWord(bda::KeyboardTail, area_.word(bda::KeyboardBufferStart));
+    area_.setByte(bda::BreakFlag, area_.byte(bda::BreakFlag) | bda::BreakPressed);
+    return true;
 }
 
 // Shift, Ctrl and Alt while held; the locks toggle at each press.
@@ -200,6 +214,8 @@ KeyboardServices::Outcome KeyboardServices::call(pc::Registers& regs, bool& zero
                                             (held & (ScrollLockDown | NumLockDown | CapsLockDown))));
             return Outcome::Done;
         }
+        case 0x03:  // the typematic rate and delay: taken, as an AT's keyboard takes them
+            return Outcome::Done;
         case 0x05:
             regs.setAl(store(regs.cx) ? 0 : 1);
             return Outcome::Done;

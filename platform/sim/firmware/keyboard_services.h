@@ -17,8 +17,10 @@ public:
 
     // Sets the buffer empty, as the firmware does when the PC starts.
     void powerOn();
-    // A scan code as int 09h takes it from port 60h.
-    void keystroke(uint8_t scanCode);
+    // A scan code as int 09h takes it from port 60h. True for Ctrl-Break:
+    // the buffer is then empty and 40:71h has bit 7 set, and the handler
+    // calls int 1Bh before it stores the break's key, 0000h (store).
+    bool keystroke(uint8_t scanCode);
 
     enum class Outcome { Done, NoKey, NotProvided };
     // int 16h: NoKey when function 00h or 10h finds the buffer empty and
@@ -36,6 +38,7 @@ private:
     uint16_t nextSlot(uint16_t slot) const;
     void keyPressed(uint8_t code);
     bool shiftKey(uint8_t code, bool released);
+    bool breakKey(uint8_t code, bool released);
     uint8_t flags() const { return area_.byte(bda::KeyboardFlags); }
 
     BiosDataArea area_;

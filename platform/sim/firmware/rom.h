@@ -21,12 +21,16 @@ public:
     static constexpr uint16_t Segment = 0xF000;
     static constexpr uint32_t Address = 0xF0000;
     static constexpr uint32_t Bytes = 0x10000;
+    // Where int 15h function C0h points (ES:BX), at the IBM PC/AT's offset:
+    // the system configuration table.
+    static constexpr uint16_t ConfigurationTableOffset = 0xE6F5;
 
     enum class Work : uint8_t {
         Service,         // the firmware service of the vector (SimulatedPc::interrupt)
         TimerTick,       // int 08h: count the tick in the data area
-        EndOfInterrupt,  // int 08h after int 1Ch: end the timer's interrupt
-        Keystroke,       // int 09h: take the scan code, store the key, end the interrupt
+        EndOfInterrupt,  // int 08h after int 1Ch, int 70h-77h: end the interrupt in service
+        Keystroke,       // int 09h: take the scan code, store the key, end the interrupt (but for Ctrl-Break)
+        BreakKeyStored,  // int 09h after int 1Bh: store Ctrl-Break's key, 0000h, end the interrupt
     };
     struct Escape {
         Work work = Work::Service;
@@ -45,6 +49,9 @@ public:
     // Where a service that has to wait goes on: the `hlt` after its escape
     // (the keyboard's read, int 16h), from where it calls the service again.
     std::optional<uint16_t> waitAfter(uint16_t escapeEnd) const;
+    // Where int 09h goes on for Ctrl-Break: the `int 1Bh` after the iret
+    // that follows its escape.
+    std::optional<uint16_t> breakPathAfter(uint16_t escapeEnd) const;
 
 private:
     uint16_t put(std::initializer_list<uint8_t> code);
@@ -56,6 +63,7 @@ private:
     // Each escape with the offset where it ends, in the order of offsets.
     std::vector<std::pair<uint16_t, Escape>> escapes_;
     uint16_t keyboardWait_ = 0;
+    uint16_t breakPath_ = 0;
 };
 
 }  // namespace sim

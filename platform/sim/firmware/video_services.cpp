@@ -329,12 +329,16 @@ void VideoServices::setPalette(const pc::Registers& regs) {
 }
 
 // AL bit 0: the cursor moves on with the string; bit 1: the string holds a
-// character and an attribute each. Written as by the teletype from DH,DL on
-// the active page, BL the attribute when the string has none.
+// character and an attribute each (AL 4 and up, or CX 0, do nothing). Written as
+// by the teletype from DH,DL on page BH, with that page's cursor, BL the
+// attribute when the string has none; the CRTC's cursor follows only when
+// BH is the active page.
 void VideoServices::writeString(const pc::Registers& regs, const CallExtras& extras) {
+    constexpr uint8_t HighestStringMode = 3;
+    if (regs.al() > HighestStringMode || regs.cx == 0) return;
     const bool moveCursor = (regs.al() & 1) != 0;
     const bool withAttributes = (regs.al() & 2) != 0;
-    const uint8_t page = textPage(video_.activePage());
+    const uint8_t page = textPage(regs.bh());
     const CursorPosition before = video_.cursor(page);
     video_.setCursor(page, {regs.dh(), regs.dl()});
     uint16_t offset = extras.bp;
@@ -346,10 +350,10 @@ void VideoServices::writeString(const pc::Registers& regs, const CallExtras& ext
     for (uint16_t i = 0; i < regs.cx; ++i) {
         const uint8_t character = next();
         const uint8_t attribute = withAttributes ? next() : regs.bl();
-        teletype_.write(character, attribute, true);
+        teletype_.write(character, attribute, true, page);
     }
     if (!moveCursor) video_.setCursor(page, before);
-    writeCursorAddress();
+    if (page == video_.activePage()) writeCursorAddress();
 }
 
 void VideoServices::getState(pc::Registers& regs) const {
