@@ -11,13 +11,26 @@ namespace {
 
 constexpr uint16_t EscapeBytes = 2;  // int n
 constexpr uint8_t BreakVector = 0x23;
+constexpr uint32_t DosEntriesAddress = uint32_t{DosSegment} << 4;
+constexpr uint32_t DosEntriesBytes = 0x10;
+
+bool InFirmware(uint32_t linear) {
+    return linear >= sim::Rom::Address || (linear >= DosEntriesAddress && linear < DosEntriesAddress + DosEntriesBytes);
+}
 
 }  // namespace
 
+// By the linear address: the ROM's and DOS's bytes are the same through
+// whatever segment a program reaches them.
 std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t ip) const {
-    if (cs == sim::Rom::Segment) return pc_.rom().escapeEndingAt(ip);
-    if (cs == DosSegment) {
-        if (const auto vector = DosEscapeEndingAt(ip)) return sim::Rom::Escape{sim::Rom::Work::Service, *vector};
+    const uint32_t linear = (uint32_t{cs} << 4) + ip;
+    if (linear >= sim::Rom::Address && linear < sim::Rom::Address + sim::Rom::Bytes) {
+        return pc_.rom().escapeEndingAt(static_cast<uint16_t>(linear - sim::Rom::Address));
+    }
+    if (linear >= DosEntriesAddress && linear < DosEntriesAddress + DosEntriesBytes) {
+        if (const auto vector = DosEscapeEndingAt(static_cast<uint16_t>(linear - DosEntriesAddress))) {
+            return sim::Rom::Escape{sim::Rom::Work::Service, *vector};
+        }
     }
     return std::nullopt;
 }
@@ -39,15 +52,16 @@ void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state)
         // the program's int had gone there.
         if (!runService(number, state, false) || number != pc::DosInterruptNumber) return;
         if (dispatch_.waits()) {
-            frames_.enter(number, {cs, ip}, state.flags);
+            enterFrame(number, {cs, ip}, state.flags, lastInstruction_);
             jumpTo({DosSegment, DosWaitEntry}, false);
         } else if (dispatch_.breaks()) {
             // The handler's iret comes back to the program's int 21h.
-            jumpTo(frames_.enter(BreakVector, {cs, static_cast<uint16_t>(ip - EscapeBytes)}, state.flags), false);
+            jumpTo(enterFrame(BreakVector, {cs, static_cast<uint16_t>(ip - EscapeBytes)}, state.flags, lastInstruction_),
+                   false);
         }
         return;
     }
-    jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
+    jumpTo(enterFrame(number, {cs, ip}, state.flags, lastInstruction_), false);
 }
 
 // On at CS:IP: from the interrupt hook by writing them (Unicorn goes on
@@ -82,14 +96,15 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
         if (frames_.returnFollows(pc_.memory().bytes(), {0xCD, pc::DosInterruptNumber})) {
             frames_.backUpReturn(EscapeBytes);
         }
-        jumpTo(frames_.enter(BreakVector, {cs, ip}, state.flags), false);
+        jumpTo(enterFrame(BreakVector, {cs, ip}, state.flags, lastInstruction_), false);
         return;
     }
     if (!dispatch_.waits()) return;
-    if (cs == DosSegment) {
-        jumpTo({DosSegment, DosWaitEntry}, false);
-    } else if (const auto wait = pc_.rom().waitAfter(ip)) {
-        jumpTo({cs, *wait}, false);
+    const uint32_t linear = (uint32_t{cs} << 4) + ip;
+    if (linear < sim::Rom::Address) {
+        jumpTo({cs, static_cast<uint16_t>(ip + DosWaitEntry - (linear - DosEntriesAddress))}, false);
+    } else if (const auto wait = pc_.rom().waitAfter(static_cast<uint16_t>(linear - sim::Rom::Address))) {
+        jumpTo({cs, static_cast<uint16_t>(ip + *wait - (linear - sim::Rom::Address))}, false);
     }
 }
 
@@ -105,21 +120,36 @@ bool ProgramSession::runService(uint8_t number, const InterruptState& state, boo
     return true;
 }
 
-// A run that ends in a service (or in the clock's limit, in a wait) ends at
-// the program's call: the instruction before the return address on the
-// stack of the escape.
+// The interrupt's frame and its handler. Entered from the program's code
+// into the firmware's, the program's instruction is kept for an end there.
+FarAddress ProgramSession::enterFrame(uint8_t vector, FarAddress back, uint32_t flags, uint32_t programPlace) {
+    const FarAddress handler = frames_.enter(vector, back, flags);
+    if (!InFirmware(programPlace) && InFirmware((uint32_t{handler.segment} << 4) + handler.offset)) {
+        firmwareEntries_.push_back({static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS)),
+                                    static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP)), programPlace, back.segment});
+    }
+    return handler;
+}
+
+// A run that ends in the firmware's code (a service, the clock's limit in
+// a wait, any limit in a handler), entered from the program by an
+// interrupt whose frame is still on the stack, ends at the program's
+// instruction: the int that called it, or the one a hardware interrupt
+// came before. Firmware code the program jumped to is its own place.
 void ProgramSession::placeOutsideFirmware() {
-    const uint32_t linear = lastInstruction_;
-    const bool inRom = linear >= sim::Rom::Address;
-    const bool inDos = linear >> 4 >= DosSegment && linear < (uint32_t{DosSegment} << 4) + 0x10;
-    if (!inRom && !inDos) return;
-    const FarAddress back = frames_.returnAddress();
-    cpu_.write(UC_X86_REG_CS, back.segment);
-    // After an int n, its call; a hardware interrupt's frame returns to the
-    // instruction it came before.
-    const uint32_t callAt = (uint32_t{back.segment} << 4) + static_cast<uint16_t>(back.offset - 2);
-    const bool afterInt = memory_.byteAtLinear(callAt) == uint8_t{0xCD};
-    lastInstruction_ = afterInt ? callAt : (uint32_t{back.segment} << 4) + back.offset;
+    if (!InFirmware(lastInstruction_)) return;
+    const auto ss = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS));
+    const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP));
+    while (!firmwareEntries_.empty()) {
+        const FirmwareEntry& entry = firmwareEntries_.back();
+        // The frame is on the stack while SP is at or below it.
+        if (entry.ss == ss && static_cast<uint16_t>(entry.sp - sp) < 0x8000) {
+            lastInstruction_ = entry.programPlace;
+            placeCs_ = entry.programCs;
+            return;
+        }
+        firmwareEntries_.pop_back();
+    }
 }
 
 }  // namespace dos

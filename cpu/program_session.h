@@ -130,6 +130,7 @@ private:
     void runEscape(sim::Rom::Work work, uint8_t number, const InterruptState& state, uint16_t cs, uint16_t ip);
     bool runService(uint8_t number, const InterruptState& state, bool inEntry);
     void jumpTo(FarAddress to, bool viaRestart);
+    FarAddress enterFrame(uint8_t vector, FarAddress back, uint32_t flags, uint32_t programPlace);
     void placeOutsideFirmware();
 
     // Hardware interrupts (hardware_interrupts.cpp).
@@ -144,6 +145,15 @@ private:
     TranslatedBlocks blocks_;
     InterruptDispatch dispatch_;
     InterruptFrames frames_;
+    // Where the firmware's code was entered from the program's by an
+    // interrupt, the innermost last: its frame, and the program's
+    // instruction an end in the firmware is placed at.
+    struct FirmwareEntry {
+        uint16_t ss = 0, sp = 0;
+        uint32_t programPlace = 0;  // linear
+        uint16_t programCs = 0;
+    };
+    std::vector<FirmwareEntry> firmwareEntries_;
     // Whether a hardware interrupt may have been requested since the last look.
     bool interruptsMayBePending_ = true;
     std::chrono::steady_clock::time_point started_;
