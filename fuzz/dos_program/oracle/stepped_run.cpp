@@ -235,7 +235,11 @@ void Stepper::code(uint32_t linear) {
     ++count_;
     straddleRan_ = parked_;
     shadow_ = HoldsOffInterrupts(bytes, flags);
-    result_.lastCounted = place(linear);
+    // Where an end at this instruction would be placed.
+    placeInTheProgram();
+    result_.lastCounted = place(last_);
+    last_ = linear;
+    placeCs_.reset();
     if (!bytes.empty() && bytes[0] == HaltOpcode) {
         halt(static_cast<uint16_t>(offset), flags);
         return;
@@ -266,6 +270,11 @@ void Stepper::park(uint32_t linear, uint32_t base, uint32_t length, const std::v
         placeCs_.reset();
         end(OutsideMemory, "fetch outside the PC's memory, at linear address " +
                                Hex(static_cast<unsigned>(memory.size()), 5) + "h");
+        return;
+    }
+    // What it reads is not known: it might read the bytes parked there.
+    if (!DecodeInstruction(bytes)) {
+        cannotFollow("an instruction the decoder does not know, near the segment's end");
         return;
     }
     if (!bytes.empty() && std::find(bytes.begin(), bytes.end(), EnterOpcode) != bytes.end()) {
