@@ -41,6 +41,7 @@ using namespace run_constants;
         portReads_.clear();
     }
     current_ = &code;
+    heldOffAt_ = code.holdsOffInterrupts ? code.end() : NoHoldOff;
     lastInstruction_ = linear;
     csMoved_ = code.movesCs;
     blockStart_ = instructions_;
@@ -168,6 +169,11 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
     placeCs_.reset();
     ++instructions_;
     lastStepped_ = linear;
+    heldOffAt_ = NoHoldOff;
+    if (HoldsOffInterrupts(bytes)) {
+        const auto decoded = DecodeInstruction(bytes);
+        heldOffAt_ = linear + (decoded && decoded->length != 0 ? decoded->length : 1);
+    }
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
     if (instructions_ >= nextCheck_) lookAtTheTime();
 }

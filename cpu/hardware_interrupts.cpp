@@ -18,7 +18,8 @@ bool ProgramSession::takeInterrupt(uint32_t linear) {
         return false;
     }
     const uint32_t flags = cpu_.read(UC_X86_REG_EFLAGS);
-    if (!(flags & InterruptFlagBit)) return false;
+    // Looked at again at the next block.
+    if (!(flags & InterruptFlagBit) || linear == heldOffAt_) return false;
     enterHardwareInterrupt(static_cast<uint16_t>(linear - segmentBase()), flags);
     return true;
 }

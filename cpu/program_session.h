@@ -156,6 +156,10 @@ private:
     std::vector<FirmwareEntry> firmwareEntries_;
     // Whether a hardware interrupt may have been requested since the last look.
     bool interruptsMayBePending_ = true;
+    // Where the instruction that ran last ends, if it holds hardware
+    // interrupts off for the one there (sti, a load of SS).
+    static constexpr uint32_t NoHoldOff = 0xFFFFFFFFu;
+    uint32_t heldOffAt_ = NoHoldOff;
     std::chrono::steady_clock::time_point started_;
     uint64_t chargedMicroseconds_ = 0;  // the clock's time that the instructions took
     sim::InstructionCharge charge_;

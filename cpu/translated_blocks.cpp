@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cpu/instruction_decoder.h"
+#include "cpu/processor_exception.h"
 
 namespace dos {
 
@@ -66,6 +67,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         block.movesCs = block.movesCs || instruction->movesCs;
         block.writesMemory = block.writesMemory || instruction->writesMemory;
         addressing |= instruction->addressing;
+        block.holdsOffInterrupts = HoldsOffInterrupts(std::span(bytes).subspan(offset));
         offset += instruction->length;
         if (offset < size && (instruction->writes & addressing) != 0) block.replaysFaults = true;
     }

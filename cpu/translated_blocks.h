@@ -25,6 +25,9 @@ struct TranslatedBlock {
     bool stepped = false;
     bool movesCs = false;       // CS may differ after it
     bool writesMemory = false;  // it may change the memory, its own code too
+    // Its last instruction holds hardware interrupts off for one more
+    // (QEMU ends a block after each such instruction).
+    bool holdsOffInterrupts = false;
     // An instruction before its last writes a register that an address of
     // it or of one before it is made of: the registers as a fault leaves
     // them may not say which instruction it was, and the block runs again

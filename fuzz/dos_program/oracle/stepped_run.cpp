@@ -26,15 +26,14 @@ AddressRegisters AddressesOf(const State& v) {
 }
 
 // Whether the instruction holds off hardware interrupts until the next one
-// has run, as the 386 does: sti with IF clear, a load of SS (mov ss, pop ss).
-bool HoldsOffInterrupts(const std::vector<uint8_t>& bytes, uint32_t flagsBefore) {
+// has run, as the 8086 does: sti, a load of SS (mov ss, pop ss).
+bool HoldsOffInterrupts(const std::vector<uint8_t>& bytes) {
     std::size_t i = 0;
     static constexpr uint8_t Prefixes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3};
     while (i < bytes.size() && std::find(std::begin(Prefixes), std::end(Prefixes), bytes[i]) != std::end(Prefixes)) ++i;
     if (i >= bytes.size()) return false;
     const uint8_t opcode = bytes[i];
-    if (opcode == 0xFB) return !(flagsBefore & InterruptFlagBit);
-    if (opcode == 0x17) return true;
+    if (opcode == 0xFB || opcode == 0x17) return true;
     return opcode == 0x8E && i + 1 < bytes.size() && ((bytes[i + 1] >> 3) & 7) == 2;
 }
 
@@ -234,7 +233,7 @@ void Stepper::code(uint32_t linear) {
     // begin: within the limit, they count.
     ++count_;
     straddleRan_ = parked_;
-    shadow_ = HoldsOffInterrupts(bytes, flags);
+    shadow_ = HoldsOffInterrupts(bytes);
     // Where an end at this instruction would be placed.
     placeInTheProgram();
     result_.lastCounted = place(last_);
