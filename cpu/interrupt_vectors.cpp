@@ -72,7 +72,7 @@ void ProgramSession::jumpTo(FarAddress to, bool viaRestart) {
     cs_ = to.segment;
     csMoved_ = true;
     blocks_.memoryMayChange();
-    if (viaRestart) {
+    if (viaRestart || flush_) {
         restart_ = true;
         restartIp_ = to.offset;
         cpu_.stop();
@@ -124,6 +124,10 @@ bool ProgramSession::runService(uint8_t number, const InterruptState& state, boo
 // into the firmware's, the program's instruction is kept for an end there.
 FarAddress ProgramSession::enterFrame(uint8_t vector, FarAddress back, uint32_t flags, uint32_t programPlace) {
     const FarAddress handler = frames_.enter(vector, back, flags);
+    // The frame, written by the host, may fall on code Unicorn translated:
+    // its translations go before the run goes on (jumpTo restarts it).
+    constexpr uint32_t FrameBytes = 6;
+    if (blocks_.mayHoldCode((cpu_.read(UC_X86_REG_SS) << 4) + cpu_.read(UC_X86_REG_SP), FrameBytes)) flush_ = true;
     if (!InFirmware(programPlace) && InFirmware((uint32_t{handler.segment} << 4) + handler.offset)) {
         firmwareEntries_.push_back({static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS)),
                                     static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP)), programPlace, back.segment});

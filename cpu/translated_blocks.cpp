@@ -30,6 +30,9 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
     }
     TranslatedBlock block = decode(address, size);
     translatedAgain();
+    for (uint32_t page = address >> PageBits; page <= (address + size - 1) >> PageBits; ++page) {
+        if (page < codePages_.size()) codePages_.set(page);
+    }
     if (found != blocks_.end()) {
         found->second = std::move(block);
         return found->second;

@@ -59,6 +59,17 @@ void Stepper::interrupt(uint8_t number) {
         return;
     }
     intN(number, state);
+    afterHostWrites();
+}
+
+// The interrupt's frame and the PC's answers are written into memory by
+// the host, which Unicorn does not see: code it translated there would run
+// as it was. Its translations go, and the run goes on where the interrupt
+// left CS:IP.
+void Stepper::afterHostWrites() {
+    if (ended_) return;
+    flush_ = true;
+    if (!restart_) restartAt(static_cast<uint16_t>(cpu_.read(UC_X86_REG_EIP)));
 }
 
 // The escape whose int n ends at the linear address of CS:IP, wherever CS
@@ -163,6 +174,7 @@ bool Stepper::hardwareInterrupt(uint32_t linear, uint16_t offset, uint32_t flags
     restartAt(offset);
     const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
     enter(pc_.acknowledgeInterrupt(), {cs, offset}, flags, linear);
+    afterHostWrites();
     return true;
 }
 
@@ -178,6 +190,7 @@ void Stepper::halt(uint16_t offset, uint32_t flags) {
     restartAt(next);
     const auto cs = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
     enter(pc_.acknowledgeInterrupt(), {cs, next}, flags, Linear({cs, next}));
+    afterHostWrites();
 }
 
 // An end in the firmware's code, entered from the program by an interrupt

@@ -78,6 +78,7 @@ private:
     bool hardwareInterrupt(uint32_t linear, uint16_t offset, uint32_t flags);
     void halt(uint16_t offset, uint32_t flags);
     void placeInTheProgram();
+    void afterHostWrites();
 
     sim::SimulatedPc& pc_;
     const dos::RunSettings& settings_;
