@@ -88,6 +88,25 @@ const std::string IncrementsItsOwnImmediate = "\xB0\x00\xFE\x06\x01\x01\xEB\xF8"
 // 0Fh at FFFFh, 0Bh at 0000h: ud2 across the segment's end.
 const std::string InvalidOpcodeAcrossTheSegmentsEnd = AcrossTheSegmentsEnd("\x0F"s, "\x0B"s);
 
+// cli; mov cx, 20000; L: in al, 61h; loop L (the timer's request waits
+// for IF); sti; hlt; exit: sti holds the request off for the hlt, which
+// finds it there and is woken at once.
+const std::string HltAfterSti = "\xFA\xB9\x20\x4E\xE4\x61\xE2\xFC\xFB\xF4\xB8\x00\x4C\xCD\x21"s;
+// mov sp, 118h; a loop run twice whose second pass calls int 0Ah (the
+// ROM's iret), whose frame lands on the code at 112h that the first pass
+// ran (mov al, 7 and nops): the code as the frame left it runs, AL = 5.
+const std::string FrameOverCodeThatRan =
+    "\xBC\x18\x01\x31\xC9\x41\x83\xF9\x02\x75\x02\xCD\x0A\xB0\x05\xEB\x01\x90\xB0\x07\x90\x90\x90\x90"
+    "\x83\xF9\x02\x75\xE8\xB4\x4C\xCD\x21"s;
+// sti; hlt (woken by the timer's first tick); a wait of nothing, whose line
+// shows the clock; int 20h.
+const std::string HltThenAWait = "\xFB\xF4\xB4\x86\x31\xC9\x31\xD2\xCD\x15\xCD\x20"s;
+// jmp far F000:E000, the ROM's zeros: add [bx+si], al, on and on.
+const std::string JumpIntoTheRom = "\xEA\x00\xE0\x00\xF0"s;
+// pushf; call far EFFF:003B, the ROM's int 11h entry through another
+// segment (escape, iret); exit with AL, the equipment word's low byte.
+const std::string RomEntryThroughAnotherSegment = "\x9C\x9A\x3B\x00\xFF\xEF\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -138,7 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LoopThatRewritesItselfForEver", IncrementsItsOwnImmediate, 100'000, 106, Limit("0102", 100'000)},
         Row{"InstructionLimitBeforeHlt", "\x90\xF4"s, 1, 106, Limit("0101", 1)},
         Row{"InvalidOpcodeAcrossTheSegmentsEndShowsItsOwnBytes", InvalidOpcodeAcrossTheSegmentsEnd, NoLimit, 102,
-            At + "FFFF: invalid opcode (exception 6), bytes 0F 0B 20 00"}));
+            At + "FFFF: invalid opcode (exception 6), bytes 0F 0B 20 00"},
+        // The interrupt comes after the hlt, and the handler has run by
+        // then: not before the hlt, which would then wait for the next tick.
+        Row{"HltAfterStiTakesTheRequestAlreadyThere", HltAfterSti, 40010, 106, Limit("010D", 40010)},
+        Row{"FrameOverCodeThatRanRunsAsWritten", FrameOverCodeThatRan, NoLimit, 5, ""},
+        // The hlt's own 3.56 us come before the wait for the tick, not after.
+        Row{"HltTakesItsTimeBeforeItWaits", HltThenAWait, NoLimit, 0, "", "wait 707 us (clock 55665 us)\n"},
+        // Code the program jumped to in the ROM is the place itself (no
+        // interrupt's frame to place it at the program's call).
+        Row{"EndInRomCodeTheProgramJumpedTo", JumpIntoTheRom, 5, 106,
+            "at F000:E008: still running after 5 instructions (--instruction-limit)"},
+        // The escape answers through any segment: six instructions.
+        Row{"RomEntryThroughAnotherSegment", RomEntryThroughAnotherSegment, 6, 0x20, ""}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.
