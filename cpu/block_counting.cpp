@@ -158,7 +158,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
         if (!end_) placeCs_.reset();
         return;
     }
-    if (IsFarTransferThroughRegister(bytes)) {
+    if (IsFarTransferThroughRegister(bytes) || IsTimeStampRead(bytes)) {
         end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
         return;
     }

@@ -61,7 +61,8 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
         if (!instruction || instruction->kind == InstructionKind::Halt ||
             instruction->kind == InstructionKind::FarThroughRegister ||
-            instruction->kind == InstructionKind::DebugRegisterWrite) {
+            instruction->kind == InstructionKind::DebugRegisterWrite ||
+            instruction->kind == InstructionKind::TimeStampRead) {
             block.stepped = true;
             return block;
         }

@@ -107,6 +107,9 @@ const std::string JumpIntoTheRom = "\xEA\x00\xE0\x00\xF0"s;
 // segment (escape, iret); exit with AL, the equipment word's low byte.
 const std::string RomEntryThroughAnotherSegment = "\x9C\x9A\x3B\x00\xFF\xEF\xB4\x4C\xCD\x21"s;
 
+// rdtsc; exit with AL.
+const std::string ReadsTheTimeStamp = "\x0F\x31\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -169,7 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"EndInRomCodeTheProgramJumpedTo", JumpIntoTheRom, 5, 106,
             "at F000:E008: still running after 5 instructions (--instruction-limit)"},
         // The escape answers through any segment: six instructions.
-        Row{"RomEntryThroughAnotherSegment", RomEntryThroughAnotherSegment, 6, 0x20, ""}));
+        Row{"RomEntryThroughAnotherSegment", RomEntryThroughAnotherSegment, 6, 0x20, ""},
+        // A 386 has no time-stamp counter (Unicorn read the host's).
+        Row{"RdtscIsAnInvalidOpcodeAsOnA386", ReadsTheTimeStamp, NoLimit, 102,
+            At + "0100: invalid opcode (exception 6), bytes 0F 31 B4 4C"}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

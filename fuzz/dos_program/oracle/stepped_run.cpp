@@ -27,10 +27,15 @@ AddressRegisters AddressesOf(const State& v) {
 
 // Whether the instruction holds off hardware interrupts until the next one
 // has run, as the 8086 does: sti, a load of SS (mov ss, pop ss).
-bool HoldsOffInterrupts(const std::vector<uint8_t>& bytes) {
+std::size_t OpcodeStart(const std::vector<uint8_t>& bytes) {
     std::size_t i = 0;
     static constexpr uint8_t Prefixes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3};
     while (i < bytes.size() && std::find(std::begin(Prefixes), std::end(Prefixes), bytes[i]) != std::end(Prefixes)) ++i;
+    return i;
+}
+
+bool HoldsOffInterrupts(const std::vector<uint8_t>& bytes) {
+    const std::size_t i = OpcodeStart(bytes);
     if (i >= bytes.size()) return false;
     const uint8_t opcode = bytes[i];
     if (opcode == 0xFB || opcode == 0x17) return true;
@@ -243,7 +248,10 @@ void Stepper::code(uint32_t linear) {
         halt(static_cast<uint16_t>(offset), flags);
         return;
     }
-    if (IsFarTransferThroughRegister(bytes)) {
+    // A 386 has no rdtsc (Unicorn reads the host's counter).
+    const std::size_t opcode = OpcodeStart(bytes);
+    const bool readsTimeStamp = opcode + 1 < bytes.size() && bytes[opcode] == 0x0F && bytes[opcode + 1] == 0x31;
+    if (IsFarTransferThroughRegister(bytes) || readsTimeStamp) {
         end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAt(linear));
         return;
     }
