@@ -129,8 +129,14 @@ FarAddress ProgramSession::enterFrame(uint8_t vector, FarAddress back, uint32_t 
     constexpr uint32_t FrameBytes = 6;
     if (blocks_.mayHoldCode((cpu_.read(UC_X86_REG_SS) << 4) + cpu_.read(UC_X86_REG_SP), FrameBytes)) flush_ = true;
     if (!InFirmware(programPlace) && InFirmware((uint32_t{handler.segment} << 4) + handler.offset)) {
-        firmwareEntries_.push_back({static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS)),
-                                    static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP)), programPlace, back.segment});
+        const auto ss = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS));
+        const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP));
+        // The frames at or below this one have been taken off the stack.
+        while (!firmwareEntries_.empty() && (firmwareEntries_.back().ss != ss ||
+                                             static_cast<uint16_t>(firmwareEntries_.back().sp - sp - 1) >= 0x7FFF)) {
+            firmwareEntries_.pop_back();
+        }
+        firmwareEntries_.push_back({ss, sp, programPlace, back.segment});
     }
     return handler;
 }

@@ -152,8 +152,15 @@ bool Stepper::service(uint8_t number, const InterruptState& state) {
 void Stepper::enter(uint8_t vector, FarAddress back, uint32_t flags, uint32_t programPlace) {
     const FarAddress handler = frames_.enter(vector, back, flags);
     if (!InFirmware(programPlace) && InFirmware(Linear(handler))) {
-        entries_.push_back({static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS)),
-                            static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP)), programPlace, back.segment});
+        const auto ss = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS));
+        const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP));
+        // An entry whose frame is not above this one's (within the stack's
+        // 64 KiB, which wrap) is gone.
+        const auto above = [sp](uint16_t frame) { return frame != sp && static_cast<uint16_t>(frame - sp) < 0x8000; };
+        while (!entries_.empty() && (entries_.back().ss != ss || !above(entries_.back().sp))) {
+            entries_.pop_back();
+        }
+        entries_.push_back({ss, sp, programPlace, back.segment});
     }
     goTo(handler);
 }
