@@ -25,8 +25,7 @@ AddressRegisters AddressesOf(const State& v) {
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], s(v[8]), s(v[9]), s(v[10]), s(v[11]), s(v[12]), s(v[13])};
 }
 
-// Whether the instruction holds off hardware interrupts until the next one
-// has run, as the 8086 does: sti, a load of SS (mov ss, pop ss).
+// Where the instruction's opcode begins, after its prefixes.
 std::size_t OpcodeStart(const std::vector<uint8_t>& bytes) {
     std::size_t i = 0;
     static constexpr uint8_t Prefixes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3};
@@ -34,6 +33,8 @@ std::size_t OpcodeStart(const std::vector<uint8_t>& bytes) {
     return i;
 }
 
+// Whether the instruction holds off hardware interrupts until the next one
+// has run, as the 8086 does: sti, a load of SS (mov ss, pop ss).
 bool HoldsOffInterrupts(const std::vector<uint8_t>& bytes) {
     const std::size_t i = OpcodeStart(bytes);
     if (i >= bytes.size()) return false;
