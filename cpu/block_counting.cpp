@@ -29,7 +29,10 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > settings_.limits.instructions) {
+    // (Below the segment's start too: a jump with a 32-bit operand.)
+    const uint32_t offset = linear - segmentBase();
+    if (code.stepped || offset >= SegmentBytes || offset + size > SegmentBytes ||
+        instructions_ + code.count() > settings_.limits.instructions) {
         // With room past the block for an instruction that starts past the
         // segment's end.
         stepFrom(linear, linear + size + MaxInstructionBytes);
@@ -126,13 +129,14 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (straddle_.active) {
         if (linear != straddle_.at) {
             leaveSegmentEnd();
-            restartAt(linear >= segmentEnd() ? linear - SegmentBytes : linear);
+            restartAt(linear);  // IP wraps within the segment
             return;
         }
         unpark();  // translated: the instruction runs on the PC's memory
-    } else if (linear >= segmentEnd()) {
-        // Past the end of the segment, IP wraps to its offset 0.
-        restartAt(linear - SegmentBytes);
+    } else if (linear - segmentBase() >= SegmentBytes) {
+        // Past the end of the segment, IP wraps to its offset 0 (and a jump
+        // below its start with a 32-bit operand, to its end).
+        restartAt(linear);
         return;
     } else if (acrossSegmentEnd(linear)) {
         return;

@@ -187,6 +187,10 @@ private:
         uint32_t after = 0;   // the segment's end, linear
         uint32_t bytes = 0;   // the instruction's bytes past it
         std::array<uint8_t, run_constants::MaxInstructionBytes> hidden{};  // the next segment's, while parked
+        // The segment's first bytes as the instruction began: a store of its
+        // own there (a far call's push) comes after the PC fetched them.
+        std::array<uint8_t, run_constants::MaxInstructionBytes> head{};
+        bool headKept = false;
     } straddle_;
     // QEMU gave up the block that ran last for a store into its own code,
     // to run the storing instruction again alone (cpu/unicorn_escapes.h).
