@@ -107,6 +107,17 @@ const std::string JumpIntoTheRom = "\xEA\x00\xE0\x00\xF0"s;
 // segment (escape, iret); exit with AL, the equipment word's low byte.
 const std::string RomEntryThroughAnotherSegment = "\x9C\x9A\x3B\x00\xFF\xEF\xB4\x4C\xCD\x21"s;
 
+// With SP = 2, call far 2000:0100 from FFFCh, the segment's high byte at
+// 0000h: the push of CS lands on that byte after the PC fetched it.
+const std::string FarCallAcrossTheSegmentsEndPushingOverItsLastByte =
+    AcrossTheSegmentsEnd("\x9A\x00\x01\x00"s, "\x20"s, "\xBC\x02\x00"s);
+// A program the oracle found: code copied to FFFBh runs across the end,
+// and jmp short with a 32-bit operand (66h EBh D0h) at 0001h goes below
+// the segment's start: IP wraps to FFD4h, in the same segment.
+const std::string JumpWithA32BitOperandBelowTheSegment =
+    "\xB8\x00\x00\xBE\x11\x01\xBF\xFB\xFF\xB9\x0D\x00\xF3\xA4\xE9\xEA\xFE\x65\xA7\xDF\x97\x36\x15\x66"
+    "\xEB\xD0\xEB\xCD\xD6\x29\xB8\xFF\xBF\x8E\xC0\xB9\x07\x00\xF3\xAB\xFC\x00\x1B\xBA\x22\x57\xB8\xA1"
+    "\xD8\x61\xBC\xEF\x85\xCC\xB9\x01\x00\x58\xE2\xFD\xF0\x98\xCC\xB8\xB3\x4C\xCD\x21"s;
 // rdtsc; exit with AL.
 const std::string ReadsTheTimeStamp = "\x0F\x31\xB4\x4C\xCD\x21"s;
 
@@ -173,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
             "at F000:E008: still running after 5 instructions (--instruction-limit)"},
         // The escape answers through any segment: six instructions.
         Row{"RomEntryThroughAnotherSegment", RomEntryThroughAnotherSegment, 6, 0x20, ""},
+        Row{"FarCallAcrossTheSegmentsEndPushingOverItsLastByte", FarCallAcrossTheSegmentsEndPushingOverItsLastByte,
+            18, 106, "at 2000:0100: still running after 18 instructions (--instruction-limit)"},
+        Row{"JumpWithA32BitOperandBelowTheSegment", JumpWithA32BitOperandBelowTheSegment, 3000, 106,
+            Limit("FFE4", 3000)},
         // A 386 has no time-stamp counter (Unicorn read the host's).
         Row{"RdtscIsAnInvalidOpcodeAsOnA386", ReadsTheTimeStamp, NoLimit, 102,
             At + "0100: invalid opcode (exception 6), bytes 0F 31 B4 4C"}));
