@@ -31,7 +31,10 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    if (code.stepped || linear + size > segmentEnd() || instructions_ + code.count() > instructionLimit_) [[unlikely]] {
+    // (Below the segment's start too: a jump with a 32-bit operand.)
+    const uint32_t offset = linear - segmentBase();
+    if (code.stepped || offset >= SegmentBytes || offset + size > SegmentBytes ||
+        instructions_ + code.count() > instructionLimit_) [[unlikely]] {
         // With room past the block for an instruction that starts past the
         // segment's end.
         stepFrom(linear, linear + size + MaxInstructionBytes);
@@ -40,6 +43,7 @@ using namespace run_constants;
     if (code.writesMemory) blocks_.memoryMayChange();
     if (code.replaysFaults) [[unlikely]] keepEntryRegisters();
     current_ = &code;
+    heldOffAt_ = code.holdsOffInterrupts ? code.end() : NoHoldOff;
     lastInstruction_ = linear;
     csMoved_ = code.movesCs;
     blockStart_ = instructions_;
@@ -141,13 +145,14 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
     if (straddle_.active) {
         if (linear != straddle_.at) {
             leaveSegmentEnd();
-            restartAt(linear >= segmentEnd() ? linear - SegmentBytes : linear);
+            restartAt(linear);  // IP wraps within the segment
             return;
         }
         unpark();  // translated: the instruction runs on the PC's memory
-    } else if (linear >= segmentEnd()) {
-        // Past the end of the segment, IP wraps to its offset 0.
-        restartAt(linear - SegmentBytes);
+    } else if (linear - segmentBase() >= SegmentBytes) {
+        // Past the end of the segment, IP wraps to its offset 0 (and a jump
+        // below its start with a 32-bit operand, to its end).
+        restartAt(linear);
         return;
     } else if (acrossSegmentEnd(linear)) {
         return;
@@ -173,7 +178,7 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
         if (!end_) placeCs_.reset();
         return;
     }
-    if (IsFarTransferThroughRegister(bytes)) {
+    if (IsFarTransferThroughRegister(bytes) || IsTimeStampRead(bytes)) {
         end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast());
         return;
     }
@@ -185,6 +190,11 @@ void ProgramSession::instruction(uint64_t address, uint32_t) {
     wrapData(linear, bytes);
     ++instructions_;
     lastStepped_ = linear;
+    heldOffAt_ = NoHoldOff;
+    if (HoldsOffInterrupts(bytes)) {
+        const auto decoded = DecodeInstruction(bytes);
+        heldOffAt_ = linear + (decoded && decoded->length != 0 ? decoded->length : 1);
+    }
     if (instructions_ - charged_ >= ChargeInterval) chargeTo(instructions_);
     if (instructions_ >= nextCheck_) lookAtTheTime();
 }

@@ -17,7 +17,8 @@ bool ProgramSession::takePendingInterrupt(uint32_t linear) {
         return false;
     }
     const uint32_t flags = cpu_.read(UC_X86_REG_EFLAGS);
-    if (!(flags & InterruptFlagBit)) return false;
+    // Looked at again at the next block.
+    if (!(flags & InterruptFlagBit) || linear == heldOffAt_) return false;
     enterHardwareInterrupt(static_cast<uint16_t>(linear - segmentBase()), flags);
     return true;
 }
@@ -25,7 +26,7 @@ bool ProgramSession::takePendingInterrupt(uint32_t linear) {
 void ProgramSession::enterHardwareInterrupt(uint16_t returnIp, uint32_t flags) {
     const uint8_t vector = pc_.acknowledgeInterrupt();
     blocks_.memoryMayChange();
-    jumpTo(frames_.enter(vector, {cs_, returnIp}, flags), true);
+    jumpTo(enterFrame(vector, {cs_, returnIp}, flags, segmentBase() + returnIp), true);
 }
 
 // hlt: with the interrupt flag clear, or no request that could ever come,
@@ -33,7 +34,8 @@ void ProgramSession::enterHardwareInterrupt(uint16_t returnIp, uint32_t flags) {
 // clock goes on to the next request, taken after the hlt.
 void ProgramSession::halt(uint32_t linear) {
     const uint32_t flags = cpu_.read(UC_X86_REG_EFLAGS);
-    chargeTo(instructions_);
+    // hlt runs, then halts: its own time is on the clock before the wait.
+    chargeTo(instructions_ + 1);
     if (!(flags & InterruptFlagBit) || !pc_.waitForInterrupt()) {
         end(Halted, "hlt: the processor halted, and no interrupt could ever wake it");
         return;

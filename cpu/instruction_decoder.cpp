@@ -161,6 +161,7 @@ bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const Zy
 
 std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
     if (IsDebugRegisterWrite(bytes)) return DecodedInstruction{0, InstructionKind::DebugRegisterWrite};
+    if (IsTimeStampRead(bytes)) return DecodedInstruction{0, InstructionKind::TimeStampRead};
     ZydisDecodedInstruction instruction;
     ZydisDecoderContext context;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];

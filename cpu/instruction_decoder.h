@@ -16,6 +16,7 @@ enum class InstructionKind : uint8_t {
     Halt,                // hlt
     FarThroughRegister,  // a 386 refuses it; Unicorn 2.0.1 runs it wrongly
     DebugRegisterWrite,  // not run: Unicorn 2.0.1 crashes on the breakpoint it arms
+    TimeStampRead,       // rdtsc: a 386 refuses it; Unicorn reads the host's counter
 };
 
 // Registers by family (AL, AH, AX and EAX are one), as bits.

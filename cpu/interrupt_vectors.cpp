@@ -14,13 +14,26 @@ constexpr uint16_t EscapeBytes = 2;  // int n
 constexpr uint8_t BreakVector = 0x23;
 constexpr uint8_t EquipmentVector = 0x11;
 constexpr uint16_t ColourCrtc = 0x3D4, MonochromeCrtc = 0x3B4;
+constexpr uint32_t DosEntriesAddress = uint32_t{DosSegment} << 4;
+constexpr uint32_t DosEntriesBytes = 0x10;
+
+bool InFirmware(uint32_t linear) {
+    return linear >= sim::Rom::Address || (linear >= DosEntriesAddress && linear < DosEntriesAddress + DosEntriesBytes);
+}
 
 }  // namespace
 
+// By the linear address: the ROM's and DOS's bytes are the same through
+// whatever segment a program reaches them.
 std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t ip) const {
-    if (cs == sim::Rom::Segment) return pc_.rom().escapeEndingAt(ip);
-    if (cs == DosSegment) {
-        if (const auto vector = DosEscapeEndingAt(ip)) return sim::Rom::Escape{sim::Rom::Work::Service, *vector};
+    const uint32_t linear = (uint32_t{cs} << 4) + ip;
+    if (linear >= sim::Rom::Address && linear < sim::Rom::Address + sim::Rom::Bytes) {
+        return pc_.rom().escapeEndingAt(static_cast<uint16_t>(linear - sim::Rom::Address));
+    }
+    if (linear >= DosEntriesAddress && linear < DosEntriesAddress + DosEntriesBytes) {
+        if (const auto vector = DosEscapeEndingAt(static_cast<uint16_t>(linear - DosEntriesAddress))) {
+            return sim::Rom::Escape{sim::Rom::Work::Service, *vector};
+        }
     }
     return std::nullopt;
 }
@@ -33,26 +46,26 @@ std::optional<sim::Rom::Escape> ProgramSession::escapeAt(uint16_t cs, uint16_t i
 void ProgramSession::vectorOrEscape(uint8_t number, const InterruptState& state) {
     const uint16_t cs = cs_;
     const auto ip = static_cast<uint16_t>(state.ip);
-    if (cs == sim::Rom::Segment || cs == DosSegment) {
-        if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
-            runEscape(escape->work, number, state, cs, ip);
-            return;
-        }
+    // (By the linear address: the ROM's and DOS's code answer through any segment.)
+    if (const auto escape = escapeAt(cs, ip); escape && escape->vector == number) {
+        runEscape(escape->work, number, state, cs, ip);
+        return;
     }
     if (entersOwnService(number, frames_.vector(number))) {
         // A DOS function that waits for a key waits in DOS's entry, as if
         // the program's int had gone there.
         if (!runService(number, state, false) || number != pc::DosInterruptNumber) return;
         if (dispatch_.waits()) {
-            frames_.enter(number, {cs, ip}, state.flags);
+            enterFrame(number, {cs, ip}, state.flags, lastInstruction_);
             jumpTo({DosSegment, DosWaitEntry}, false);
         } else if (dispatch_.breaks()) {
             // The handler's iret comes back to the program's int 21h.
-            jumpTo(frames_.enter(BreakVector, {cs, static_cast<uint16_t>(ip - EscapeBytes)}, state.flags), false);
+            jumpTo(enterFrame(BreakVector, {cs, static_cast<uint16_t>(ip - EscapeBytes)}, state.flags, lastInstruction_),
+                   false);
         }
         return;
     }
-    jumpTo(frames_.enter(number, {cs, ip}, state.flags), false);
+    jumpTo(enterFrame(number, {cs, ip}, state.flags, lastInstruction_), false);
 }
 
 // Whether the handler at `handler` is the entry that begins with the escape
@@ -77,7 +90,7 @@ void ProgramSession::jumpTo(FarAddress to, bool viaRestart) {
     cs_ = to.segment;
     csMoved_ = true;
     blocks_.memoryMayChange();
-    if (viaRestart) {
+    if (viaRestart || flush_) {
         restart_ = true;
         restartIp_ = to.offset;
         cpu_.stop();
@@ -93,7 +106,10 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
         case sim::Rom::Work::EndOfInterrupt: pc_.endOfInterrupt(); interruptsMayBePending_ = true; return;
         case sim::Rom::Work::Keystroke:
             // Ctrl-Break goes on to the ROM's int 1Bh, and then to its own end.
-            if (pc_.keystroke()) jumpTo({cs, *pc_.rom().breakPathAfter(ip)}, false);
+            if (pc_.keystroke()) {
+                const auto inRom = static_cast<uint16_t>((uint32_t{cs} << 4) + ip - sim::Rom::Address);
+                jumpTo({cs, static_cast<uint16_t>(ip + *pc_.rom().breakPathAfter(inRom) - inRom)}, false);
+            }
             interruptsMayBePending_ = true;
             return;
         case sim::Rom::Work::BreakKeyStored: pc_.breakKeyStored(); interruptsMayBePending_ = true; return;
@@ -106,14 +122,15 @@ void ProgramSession::runEscape(sim::Rom::Work work, uint8_t number, const Interr
         if (frames_.returnFollows(pc_.memory().bytes(), {0xCD, pc::DosInterruptNumber})) {
             frames_.backUpReturn(EscapeBytes);
         }
-        jumpTo(frames_.enter(BreakVector, {cs, ip}, state.flags), false);
+        jumpTo(enterFrame(BreakVector, {cs, ip}, state.flags, lastInstruction_), false);
         return;
     }
     if (!dispatch_.waits()) return;
-    if (cs == DosSegment) {
-        jumpTo({DosSegment, DosWaitEntry}, false);
-    } else if (const auto wait = pc_.rom().waitAfter(ip)) {
-        jumpTo({cs, *wait}, false);
+    const uint32_t linear = (uint32_t{cs} << 4) + ip;
+    if (linear < sim::Rom::Address) {
+        jumpTo({cs, static_cast<uint16_t>(ip + DosWaitEntry - (linear - DosEntriesAddress))}, false);
+    } else if (const auto wait = pc_.rom().waitAfter(static_cast<uint16_t>(linear - sim::Rom::Address))) {
+        jumpTo({cs, static_cast<uint16_t>(ip + *wait - (linear - sim::Rom::Address))}, false);
     }
 }
 
@@ -142,21 +159,46 @@ bool ProgramSession::leavesInterruptLinesAlone(uint8_t number) {
     return number == EquipmentVector || number == pc::MemorySizeInterruptNumber;
 }
 
-// A run that ends in a service (or in the clock's limit, in a wait) ends at
-// the program's call: the instruction before the return address on the
-// stack of the escape.
+// The interrupt's frame and its handler. Entered from the program's code
+// into the firmware's, the program's instruction is kept for an end there.
+FarAddress ProgramSession::enterFrame(uint8_t vector, FarAddress back, uint32_t flags, uint32_t programPlace) {
+    const FarAddress handler = frames_.enter(vector, back, flags);
+    // The frame, written by the host, may fall on code Unicorn translated:
+    // its translations go before the run goes on (jumpTo restarts it).
+    constexpr uint32_t FrameBytes = 6;
+    if (blocks_.mayHoldCode((cpu_.read(UC_X86_REG_SS) << 4) + cpu_.read(UC_X86_REG_SP), FrameBytes)) flush_ = true;
+    if (!InFirmware(programPlace) && InFirmware((uint32_t{handler.segment} << 4) + handler.offset)) {
+        const auto ss = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS));
+        const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP));
+        // The frames at or below this one have been taken off the stack.
+        while (!firmwareEntries_.empty() && (firmwareEntries_.back().ss != ss ||
+                                             static_cast<uint16_t>(firmwareEntries_.back().sp - sp - 1) >= 0x7FFF)) {
+            firmwareEntries_.pop_back();
+        }
+        firmwareEntries_.push_back({ss, sp, programPlace, back.segment});
+    }
+    return handler;
+}
+
+// A run that ends in the firmware's code (a service, the clock's limit in
+// a wait, any limit in a handler), entered from the program by an
+// interrupt whose frame is still on the stack, ends at the program's
+// instruction: the int that called it, or the one a hardware interrupt
+// came before. Firmware code the program jumped to is its own place.
 void ProgramSession::placeOutsideFirmware() {
-    const uint32_t linear = lastInstruction_;
-    const bool inRom = linear >= sim::Rom::Address;
-    const bool inDos = linear >> 4 >= DosSegment && linear < (uint32_t{DosSegment} << 4) + 0x10;
-    if (!inRom && !inDos) return;
-    const FarAddress back = frames_.returnAddress();
-    cpu_.write(UC_X86_REG_CS, back.segment);
-    // After an int n, its call; a hardware interrupt's frame returns to the
-    // instruction it came before.
-    const uint32_t callAt = (uint32_t{back.segment} << 4) + static_cast<uint16_t>(back.offset - 2);
-    const bool afterInt = memory_.byteAtLinear(callAt) == uint8_t{0xCD};
-    lastInstruction_ = afterInt ? callAt : (uint32_t{back.segment} << 4) + back.offset;
+    if (!InFirmware(lastInstruction_)) return;
+    const auto ss = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SS));
+    const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP));
+    while (!firmwareEntries_.empty()) {
+        const FirmwareEntry& entry = firmwareEntries_.back();
+        // The frame is on the stack while SP is at or below it.
+        if (entry.ss == ss && static_cast<uint16_t>(entry.sp - sp) < 0x8000) {
+            lastInstruction_ = entry.programPlace;
+            placeCs_ = entry.programCs;
+            return;
+        }
+        firmwareEntries_.pop_back();
+    }
 }
 
 }  // namespace dos

@@ -64,6 +64,22 @@ bool IsFarTransferThroughRegister(std::span<const uint8_t> instruction) {
     return (modrm >> 6) == 3 && (operation == FarCall || operation == FarJump);
 }
 
+bool IsTimeStampRead(std::span<const uint8_t> instruction) {
+    constexpr uint8_t TwoByteEscape = 0x0F, ReadTimeStampCounter = 0x31;
+    const std::size_t opcode = OpcodeAt(instruction);
+    return opcode + 1 < instruction.size() && instruction[opcode] == TwoByteEscape &&
+           instruction[opcode + 1] == ReadTimeStampCounter;
+}
+
+bool HoldsOffInterrupts(std::span<const uint8_t> instruction) {
+    constexpr uint8_t Sti = 0xFB, PopSs = 0x17, MoveToSegment = 0x8E, Ss = 2;
+    const std::size_t opcode = OpcodeAt(instruction);
+    if (opcode >= instruction.size()) return false;
+    if (instruction[opcode] == Sti || instruction[opcode] == PopSs) return true;
+    return instruction[opcode] == MoveToSegment && opcode + 1 < instruction.size() &&
+           ((instruction[opcode + 1] >> 3) & 7) == Ss;
+}
+
 bool IsDebugRegisterWrite(std::span<const uint8_t> instruction) {
     constexpr uint8_t TwoByteEscape = 0x0F, MoveToDebugRegister = 0x23;
     const std::size_t opcode = OpcodeAt(instruction);

@@ -36,6 +36,15 @@ bool IsFarTransferThroughRegister(std::span<const uint8_t> instruction);
 // not run it.
 bool IsDebugRegisterWrite(std::span<const uint8_t> instruction);
 
+// rdtsc (0F 31), which a 386 refuses as an invalid opcode; Unicorn would
+// read the host's own counter, another on every run.
+bool IsTimeStampRead(std::span<const uint8_t> instruction);
+
+// sti or a load of SS (mov ss, pop ss), after which the processor takes
+// no hardware interrupt until the next instruction has run (so that
+// `sti; hlt` waits for the interrupt, and a stack switch is not split).
+bool HoldsOffInterrupts(std::span<const uint8_t> instruction);
+
 // "int3 (the breakpoint instruction)" and the like; nothing for int N.
 std::string OneByteInterruptName(InterruptSource source);
 

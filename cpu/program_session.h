@@ -143,6 +143,7 @@ private:
     bool runService(uint8_t number, const InterruptState& state, bool inEntry);
     bool leavesInterruptLinesAlone(uint8_t number);
     void jumpTo(FarAddress to, bool viaRestart);
+    FarAddress enterFrame(uint8_t vector, FarAddress back, uint32_t flags, uint32_t programPlace);
     void placeOutsideFirmware();
 
     // Hardware interrupts (hardware_interrupts.cpp).
@@ -166,8 +167,21 @@ private:
         bool service = false;
     };
     std::array<ServiceEntry, 256> serviceEntries_{};
+    // Where the firmware's code was entered from the program's by an
+    // interrupt, the innermost last: its frame, and the program's
+    // instruction an end in the firmware is placed at.
+    struct FirmwareEntry {
+        uint16_t ss = 0, sp = 0;
+        uint32_t programPlace = 0;  // linear
+        uint16_t programCs = 0;
+    };
+    std::vector<FirmwareEntry> firmwareEntries_;
     // Whether a hardware interrupt may have been requested since the last look.
     bool interruptsMayBePending_ = true;
+    // Where the instruction that ran last ends, if it holds hardware
+    // interrupts off for the one there (sti, a load of SS).
+    static constexpr uint32_t NoHoldOff = 0xFFFFFFFFu;
+    uint32_t heldOffAt_ = NoHoldOff;
     std::chrono::steady_clock::time_point started_;
     uint64_t chargedMicroseconds_ = 0;  // the clock's time that the instructions took
     sim::InstructionCharge charge_;
@@ -195,6 +209,10 @@ private:
         uint32_t after = 0;   // the segment's end, linear
         uint32_t bytes = 0;   // the instruction's bytes past it
         std::array<uint8_t, run_constants::MaxInstructionBytes> hidden{};  // the next segment's, while parked
+        // The segment's first bytes as the instruction began: a store of its
+        // own there (a far call's push) comes after the PC fetched them.
+        std::array<uint8_t, run_constants::MaxInstructionBytes> head{};
+        bool headKept = false;
     } straddle_;
     // The operand that runs across its segment's end, while its instruction
     // runs: `count` bytes of the segment's start at `first` stand at `past`.

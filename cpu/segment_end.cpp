@@ -64,8 +64,12 @@ void ProgramSession::park() {
     if (!straddle_.active || straddle_.parked) return;
     const std::span<uint8_t> memory = memory_.conventional();
     const uint32_t first = straddle_.after - SegmentBytes;
+    if (!straddle_.headKept) {
+        std::copy_n(memory.begin() + first, straddle_.bytes, straddle_.head.begin());
+        straddle_.headKept = true;
+    }
     std::copy_n(memory.begin() + straddle_.after, straddle_.bytes, straddle_.hidden.begin());
-    std::copy_n(memory.begin() + first, straddle_.bytes, memory.begin() + straddle_.after);
+    std::copy_n(straddle_.head.begin(), straddle_.bytes, memory.begin() + straddle_.after);
     straddle_.parked = true;
 }
 

@@ -30,6 +30,9 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
     }
     TranslatedBlock block = decode(address, size);
     translatedAgain();
+    for (uint32_t page = address >> PageBits; page <= (address + size - 1) >> PageBits; ++page) {
+        if (page < codePages_.size()) codePages_.set(page);
+    }
     if (found != blocks_.end()) {
         found->second = std::move(block);
         return found->second;
@@ -58,7 +61,8 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
         if (!instruction || instruction->kind == InstructionKind::Halt ||
             instruction->kind == InstructionKind::FarThroughRegister ||
-            instruction->kind == InstructionKind::DebugRegisterWrite || instruction->wrapsData) {
+            instruction->kind == InstructionKind::DebugRegisterWrite ||
+            instruction->kind == InstructionKind::TimeStampRead || instruction->wrapsData) {
             block.stepped = true;
             return block;
         }
@@ -67,6 +71,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         block.movesCs = block.movesCs || instruction->movesCs;
         block.writesMemory = block.writesMemory || instruction->writesMemory;
         addressing |= instruction->addressing;
+        block.holdsOffInterrupts = HoldsOffInterrupts(std::span(bytes).subspan(offset));
         offset += instruction->length;
         if (offset < size && (instruction->writes & addressing) != 0) block.replaysFaults = true;
     }

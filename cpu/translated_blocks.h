@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +27,9 @@ struct TranslatedBlock {
     bool stepped = false;
     bool movesCs = false;       // CS may differ after it
     bool writesMemory = false;  // it may change the memory, its own code too
+    // Its last instruction holds hardware interrupts off for one more
+    // (QEMU ends a block after each such instruction).
+    bool holdsOffInterrupts = false;
     // An instruction before its last writes a register that an address of
     // it or of one before it is made of: the registers as a fault leaves
     // them may not say which instruction it was, and the block runs again
@@ -71,6 +75,15 @@ public:
         step_ = step;
     }
     void translatedAgain() { *threshold_ -= std::min(*threshold_, step_); }
+    // Whether code has run from a page of the linear range [begin, begin +
+    // bytes): the host's writes there (an interrupt's frame) change code
+    // Unicorn may have translated.
+    bool mayHoldCode(uint32_t begin, uint32_t bytes) const {
+        for (uint32_t page = begin >> PageBits; page <= (begin + bytes - 1) >> PageBits; ++page) {
+            if (page < codePages_.size() && codePages_[page]) return true;
+        }
+        return false;
+    }
 
 private:
     // The blocks seen last, by their address's low bits: most blocks run
@@ -89,6 +102,10 @@ private:
     // A program that runs code from ever new addresses does not grow this
     // table past so many blocks: it starts afresh.
     static constexpr std::size_t MaxBlocks = 1u << 16;
+
+    static constexpr uint32_t PageBits = 12;
+    static constexpr std::size_t Pages = (std::size_t{1} << 20) >> PageBits;  // the 1 MiB the processor addresses
+    std::bitset<Pages> codePages_;
 
     const PcMemory& memory_;
     std::unordered_map<uint32_t, TranslatedBlock> blocks_;

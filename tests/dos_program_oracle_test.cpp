@@ -14,11 +14,7 @@ constexpr uint64_t InstructionLimit = 3000;
 
 class OracleAgrees : public ::testing::TestWithParam<oracle::ProgramKind> {};
 
-// Disabled: the oracle steps programs on the PC as it was before the vector
-// table, the ROM at F000h and the hardware interrupts, which it does not
-// follow yet; against today's PC it disagrees wherever a program reaches
-// them (an int through the table, the ROM's code, hlt with IF set).
-TEST_P(OracleAgrees, DISABLED_OnEveryProgramOfTheKind) {
+TEST_P(OracleAgrees, OnEveryProgramOfTheKind) {
     uint64_t followed = 0;
     for (uint64_t seed = 0; seed < ProgramsOfEachKind; ++seed) {
         const auto program = oracle::MakeProgram(GetParam(), seed);

@@ -105,6 +105,38 @@ const std::string ReadsADoubleWordAtFFFDh =
 // each pass translated anew as its stores reach code's page.
 const std::string IncrementsAWordAtFFFFhInALoop =
     "\xB9\x2C\x01\xFF\x06\xFF\xFF\xE2\xFA\xA0\x00\x00\xB4\x4C\xCD\x21"s;
+// cli; mov cx, 20000; L: in al, 61h; loop L (the timer's request waits
+// for IF); sti; hlt; exit: sti holds the request off for the hlt, which
+// finds it there and is woken at once.
+const std::string HltAfterSti = "\xFA\xB9\x20\x4E\xE4\x61\xE2\xFC\xFB\xF4\xB8\x00\x4C\xCD\x21"s;
+// mov sp, 118h; a loop run twice whose second pass calls int 0Ah (the
+// ROM's iret), whose frame lands on the code at 112h that the first pass
+// ran (mov al, 7 and nops): the code as the frame left it runs, AL = 5.
+const std::string FrameOverCodeThatRan =
+    "\xBC\x18\x01\x31\xC9\x41\x83\xF9\x02\x75\x02\xCD\x0A\xB0\x05\xEB\x01\x90\xB0\x07\x90\x90\x90\x90"
+    "\x83\xF9\x02\x75\xE8\xB4\x4C\xCD\x21"s;
+// sti; hlt (woken by the timer's first tick); a wait of nothing, whose line
+// shows the clock; int 20h.
+const std::string HltThenAWait = "\xFB\xF4\xB4\x86\x31\xC9\x31\xD2\xCD\x15\xCD\x20"s;
+// jmp far F000:E000, the ROM's zeros: add [bx+si], al, on and on.
+const std::string JumpIntoTheRom = "\xEA\x00\xE0\x00\xF0"s;
+// pushf; call far EFFF:0040, the ROM's int 11h entry through another
+// segment (escape, iret); exit with AL, the equipment word's low byte.
+const std::string RomEntryThroughAnotherSegment = "\x9C\x9A\x40\x00\xFF\xEF\xB4\x4C\xCD\x21"s;
+
+// With SP = 2, call far 2000:0100 from FFFCh, the segment's high byte at
+// 0000h: the push of CS lands on that byte after the PC fetched it.
+const std::string FarCallAcrossTheSegmentsEndPushingOverItsLastByte =
+    AcrossTheSegmentsEnd("\x9A\x00\x01\x00"s, "\x20"s, "\xBC\x02\x00"s);
+// A program the oracle found: code copied to FFFBh runs across the end,
+// and jmp short with a 32-bit operand (66h EBh D0h) at 0001h goes below
+// the segment's start: IP wraps to FFD4h, in the same segment.
+const std::string JumpWithA32BitOperandBelowTheSegment =
+    "\xB8\x00\x00\xBE\x11\x01\xBF\xFB\xFF\xB9\x0D\x00\xF3\xA4\xE9\xEA\xFE\x65\xA7\xDF\x97\x36\x15\x66"
+    "\xEB\xD0\xEB\xCD\xD6\x29\xB8\xFF\xBF\x8E\xC0\xB9\x07\x00\xF3\xAB\xFC\x00\x1B\xBA\x22\x57\xB8\xA1"
+    "\xD8\x61\xBC\xEF\x85\xCC\xB9\x01\x00\x58\xE2\xFD\xF0\x98\xCC\xB8\xB3\x4C\xCD\x21"s;
+// rdtsc; exit with AL.
+const std::string ReadsTheTimeStamp = "\x0F\x31\xB4\x4C\xCD\x21"s;
 
 class Rows : public ::testing::TestWithParam<Row> {};
 
@@ -160,7 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"WordReadAtFFFFhTakesItsHighByteFromOffset0", ReadsAWordAtFFFFh, NoLimit, 0xCD, ""},
         Row{"WordWrittenAtFFFFhPutsItsHighByteAtOffset0", WritesAWordAtFFFFh, NoLimit, 0x12, ""},
         Row{"DoubleWordAtFFFDhTakesItsLastByteFromOffset0", ReadsADoubleWordAtFFFDh, NoLimit, 0xCD, ""},
-        Row{"WordAtFFFFhIncrementedInALoop", IncrementsAWordAtFFFFhInALoop, NoLimit, 0xCE, ""}));
+        Row{"WordAtFFFFhIncrementedInALoop", IncrementsAWordAtFFFFhInALoop, NoLimit, 0xCE, ""},
+        // The interrupt comes after the hlt, and the handler has run by
+        // then: not before the hlt, which would then wait for the next tick.
+        Row{"HltAfterStiTakesTheRequestAlreadyThere", HltAfterSti, 40010, 106, Limit("010D", 40010)},
+        Row{"FrameOverCodeThatRanRunsAsWritten", FrameOverCodeThatRan, NoLimit, 5, ""},
+        // The hlt's own 3.56 us come before the wait for the tick, not after.
+        Row{"HltTakesItsTimeBeforeItWaits", HltThenAWait, NoLimit, 0, "", "wait 707 us (clock 55665 us)\n"},
+        // Code the program jumped to in the ROM is the place itself (no
+        // interrupt's frame to place it at the program's call).
+        Row{"EndInRomCodeTheProgramJumpedTo", JumpIntoTheRom, 5, 106,
+            "at F000:E008: still running after 5 instructions (--instruction-limit)"},
+        // The escape answers through any segment: six instructions.
+        Row{"RomEntryThroughAnotherSegment", RomEntryThroughAnotherSegment, 6, 0x20, ""},
+        Row{"FarCallAcrossTheSegmentsEndPushingOverItsLastByte", FarCallAcrossTheSegmentsEndPushingOverItsLastByte,
+            18, 106, "at 2000:0100: still running after 18 instructions (--instruction-limit)"},
+        Row{"JumpWithA32BitOperandBelowTheSegment", JumpWithA32BitOperandBelowTheSegment, 3000, 106,
+            Limit("FFE4", 3000)},
+        // A 386 has no time-stamp counter (Unicorn read the host's).
+        Row{"RdtscIsAnInvalidOpcodeAsOnA386", ReadsTheTimeStamp, NoLimit, 102,
+            At + "0100: invalid opcode (exception 6), bytes 0F 31 B4 4C"}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         Decoded{"InReachesAPort", "\xEC"s, 1, InstructionKind::Port, false, false},
         Decoded{"Hlt", "\xF4"s, 1, InstructionKind::Halt, false, false},
         Decoded{"FarJumpThroughARegister", "\xFF\xE9"s, 0, InstructionKind::FarThroughRegister, false, false},
+        Decoded{"TimeStampRead", "\x66\x0F\x31"s, 0, InstructionKind::TimeStampRead, false, false},
         Decoded{"FarJumpMovesCs", "\xEA\x00\x00\x00\xF0"s, 5, InstructionKind::Plain, true, false},
         Decoded{"FarReturnMovesCs", "\xCB"s, 1, InstructionKind::Plain, true, false},
         Decoded{"IretMovesCs", "\xCF"s, 1, InstructionKind::Plain, true, false},

@@ -1,7 +1,8 @@
 // Random bytes as a .COM: the loader takes or refuses them, and a program
 // that loads runs on a fresh simulated PC until it ends or is ended, within
-// its limits, with an end that names what happened. Inputs of odd length
-// run under the strict firmware. Any crash, sanitizer report, hang or
+// its limits, with an end that names what happened, and as the oracle that
+// steps it an instruction at a time says (oracle/agreement.h). Inputs of
+// odd length run under the strict firmware. Any crash, sanitizer report, hang or
 // broken check is a finding. Every run's engine is closed, the ones
 // Unicorn gave up on too, so memory stays flat however long it runs.
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "cpu/program_run.h"
 #include "cpu/unicorn_escapes.h"
+#include "fuzz/dos_program/oracle/agreement.h"
 #include "platform/sim/console_sink.h"
 #include "platform/sim/simulated_pc.h"
 
@@ -59,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Unicorn speaks only as it gives up, and that the run's end has said.
     Check(dos::TakeUnicornText().empty(), "Unicorn wrote something of its own");
-    // The oracle (oracle/) does not yet follow the vector table, the ROM
-    // and the hardware interrupts, so its verdict is not asked for here.
+    const oracle::Verdict verdict =
+        oracle::Judge(std::vector<uint8_t>(data, data + size), settings.strictFirmware, InstructionLimit);
+    dos::TakeUnicornText();  // the oracle's runs say what Unicorn gave up on in their ends
+    if (!verdict.disagreement.empty()) std::fprintf(stderr, "%s", verdict.disagreement.c_str());
+    Check(verdict.disagreement.empty(), "the processor and the oracle disagree");
     return 0;
 }

@@ -44,8 +44,8 @@ dos::RunSettings Settings(bool strict, uint64_t limit) {
     settings.limits.instructions = limit;
     settings.limits.time = std::chrono::milliseconds(60'000);
     settings.strictFirmware = strict;
-    // The oracle follows no hardware interrupts: both start with IF clear.
-    settings.interruptsEnabledAtStart = false;
+    // As DOS starts a program: with interrupts enabled.
+    settings.interruptsEnabledAtStart = true;
     return settings;
 }
 
@@ -62,7 +62,7 @@ bool ReadAhead(const dos::RunEnd& end) {
     if (end.status != dos::OutsideMemory || end.problem.find("fetch outside the PC's memory") == std::string::npos) {
         return false;
     }
-    for (const char* stretchEnd : {"A0000h", "C0000h", "B1000h"}) {
+    for (const char* stretchEnd : {"A0000h", "C0000h", "B1000h", "100000h"}) {
         if (end.problem.ends_with(stretchEnd)) return true;
     }
     return false;
