@@ -87,9 +87,10 @@ TEST(CatchGame, PlaysByItsKeysAndEndsOnEscWithItsScore) {
     for (int column = 0; column < 80; ++column) {
         EXPECT_TRUE(Shows(game.picture, 23, column, column == 39 ? '@' : ' ', Yellow, Black)) << column;
     }
-    // One star in the air: the fourth, column 10 (0Ah).
+    // One star in the air: the fourth, column 20 (14h: read as long after
+    // the tick that woke the game's hlt as the third's was).
     int stars = 0;
-    for (int row = 1; row < 23; ++row) stars += Shows(game.picture, row, 10, '*', LightRed, Black);
+    for (int row = 1; row < 23; ++row) stars += Shows(game.picture, row, 20, '*', LightRed, Black);
     EXPECT_EQ(stars, 1);
     // One high beep (divisor 1000, 03E8h) for the catch, two low ones
     // (2000, 07D0h) for the misses; the speaker off at the end.

@@ -58,11 +58,16 @@ Observed Processor(const dos::ComImage& image, bool strict, uint64_t limit) {
 // run there with a fetch outside memory as it translates a block, before
 // the block's first instructions run: where the block begins decides,
 // and the two runs' blocks begin in different places.
+// (Past the colour adapter's window, at C0000h, nothing answers: the fetch
+// there is an invalid opcode.)
 bool ReadAhead(const dos::RunEnd& end) {
+    if (end.status == dos::InvalidInstruction) {
+        return end.problem.ends_with("(nothing answers at linear address C0000h)");
+    }
     if (end.status != dos::OutsideMemory || end.problem.find("fetch outside the PC's memory") == std::string::npos) {
         return false;
     }
-    for (const char* stretchEnd : {"A0000h", "C0000h", "B1000h", "100000h"}) {
+    for (const char* stretchEnd : {"A0000h", "C0000h", "B8000h", "100000h"}) {
         if (end.problem.ends_with(stretchEnd)) return true;
     }
     return false;
