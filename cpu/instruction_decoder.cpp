@@ -157,6 +157,94 @@ bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const Zy
     return false;
 }
 
+constexpr RegisterFamilies StackPointerFamily = 1u << 4;
+
+// The stack's operand at SS:SP that a push, pop, call, return or iret
+// reads or writes: Zydis names it hidden, based on SP (leave's on BP, the
+// SP it sets).
+bool IsStackOperand(const ZydisDecodedInstruction& instruction, const ZydisDecodedOperand& operand) {
+    if (operand.type != ZYDIS_OPERAND_TYPE_MEMORY || operand.mem.type != ZYDIS_MEMOP_TYPE_MEM ||
+        operand.visibility != ZYDIS_OPERAND_VISIBILITY_HIDDEN) {
+        return false;
+    }
+    return IsStackPointer(operand.mem.base) ||
+           (instruction.mnemonic == ZYDIS_MNEMONIC_LEAVE &&
+            (operand.mem.base == ZYDIS_REGISTER_BP || operand.mem.base == ZYDIS_REGISTER_EBP));
+}
+
+const ZydisDecodedOperand* ExplicitImmediate(const ZydisDecodedInstruction& instruction,
+                                             std::span<const ZydisDecodedOperand> operands) {
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (operand.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && operand.visibility == ZYDIS_OPERAND_VISIBILITY_EXPLICIT) {
+            return &operand;
+        }
+    }
+    return nullptr;
+}
+
+bool OddImmediate(const ZydisDecodedOperand* immediate) {
+    return immediate != nullptr && (immediate->imm.value.u & 1u) != 0;
+}
+
+// Whether it uses the stack, and whether it may leave SP of another parity
+// than it found (see DecodedInstruction).
+void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands,
+                     DecodedInstruction& decoded) {
+    const auto explicitOperands = operands.first(instruction.operand_count_visible);
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        decoded.usesStack = decoded.usesStack || IsStackOperand(instruction, operand);
+    }
+    switch (instruction.mnemonic) {
+        case ZYDIS_MNEMONIC_LEAVE:
+            decoded.setsStackParity = true;
+            decoded.stackFrom = FamilyOf(ZYDIS_REGISTER_BP);
+            decoded.stackAfterSetting = true;
+            return;
+        case ZYDIS_MNEMONIC_ENTER:
+            decoded.setsStackParity = OddImmediate(explicitOperands.empty() ? nullptr : &explicitOperands[0]);
+            return;
+        case ZYDIS_MNEMONIC_RET:
+            decoded.setsStackParity = OddImmediate(ExplicitImmediate(instruction, operands));
+            return;
+        default: break;
+    }
+    const ZydisDecodedOperand* written = nullptr;
+    const ZydisDecodedOperand* other = nullptr;
+    for (const ZydisDecodedOperand& operand : explicitOperands) {
+        if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && IsStackPointer(operand.reg.value) &&
+            (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0 && written == nullptr) {
+            written = &operand;
+        } else {
+            other = &operand;
+        }
+    }
+    if (written == nullptr) return;
+    const bool stepsEvenly = (instruction.mnemonic == ZYDIS_MNEMONIC_ADD || instruction.mnemonic == ZYDIS_MNEMONIC_SUB) &&
+                             other != nullptr && other->type == ZYDIS_OPERAND_TYPE_IMMEDIATE && !OddImmediate(other);
+    if (stepsEvenly) return;
+    decoded.setsStackParity = true;
+    if ((instruction.mnemonic == ZYDIS_MNEMONIC_MOV || instruction.mnemonic == ZYDIS_MNEMONIC_XCHG) && other != nullptr &&
+        other->type == ZYDIS_OPERAND_TYPE_REGISTER) {
+        decoded.stackFrom = FamilyOf(other->reg.value);
+    }
+}
+
+// The stack's operand whose bytes run past FFFFh, SP from `registers`.
+std::optional<WrappingOperand> StackPastTheEnd(const ZydisDecodedInstruction& instruction,
+                                               std::span<const ZydisDecodedOperand> operands,
+                                               const AddressRegisters& registers) {
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (!IsStackOperand(instruction, operand)) continue;
+        const MemoryRange range = RangeOf(instruction, operand, registers);
+        const uint32_t base = SegmentBase(operand.mem.segment, registers);
+        const uint32_t offset = range.first - base;
+        if (offset <= 0xFFFFu && offset + range.bytes > 0x10000u) {
+            return WrappingOperand{base, static_cast<uint16_t>(offset), static_cast<uint8_t>(range.bytes)};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
@@ -179,6 +267,7 @@ std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> byt
                                WritesMemory(instruction, operands)};
     AddFamilies(instruction, operands, decoded);
     decoded.wrapsData = FixedOffsetPastTheEnd(instruction, operands) != nullptr;
+    AddStackEffects(instruction, operands, decoded);
     return decoded;
 }
 
@@ -192,7 +281,7 @@ std::optional<WrappingOperand> WrappingOperandOf(std::span<const uint8_t> bytes,
         return std::nullopt;
     }
     const ZydisDecodedOperand* operand = FixedOffsetPastTheEnd(instruction, operands);
-    if (!operand) return std::nullopt;
+    if (!operand) return StackPastTheEnd(instruction, operands, registers);
     return WrappingOperand{SegmentBase(operand->mem.segment, registers),
                            static_cast<uint16_t>(operand->mem.disp.value), static_cast<uint8_t>(operand->size / 8)};
 }
