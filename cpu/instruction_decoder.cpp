@@ -2,6 +2,8 @@
 
 #include <Zydis/Zydis.h>
 
+#include <algorithm>
+
 #include "cpu/processor_exception.h"
 
 namespace dos {
@@ -191,9 +193,15 @@ bool OddImmediate(const ZydisDecodedOperand* immediate) {
 void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands,
                      DecodedInstruction& decoded) {
     const auto explicitOperands = operands.first(instruction.operand_count_visible);
+    uint32_t reach = 0;
     for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
-        decoded.usesStack = decoded.usesStack || IsStackOperand(instruction, operand);
+        if (!IsStackOperand(instruction, operand)) continue;
+        decoded.usesStack = true;
+        reach += operand.size / 8;
     }
+    decoded.wideStack = decoded.usesStack && instruction.operand_width == 32;
+    const auto reachWith = [&](uint32_t more) { decoded.stackReach = static_cast<uint16_t>(std::min(reach + more, 0xFFFFu)); };
+    reachWith(0);
     switch (instruction.mnemonic) {
         case ZYDIS_MNEMONIC_LEAVE:
             decoded.setsStackParity = true;
@@ -202,6 +210,8 @@ void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const
             return;
         case ZYDIS_MNEMONIC_ENTER:
             decoded.setsStackParity = OddImmediate(explicitOperands.empty() ? nullptr : &explicitOperands[0]);
+            // The frame, and the frame pointers it copies (32 at most).
+            reachWith(explicitOperands.empty() ? 0xFFFFu : static_cast<uint32_t>(explicitOperands[0].imm.value.u & 0xFFFFu) + 32 * 4);
             return;
         case ZYDIS_MNEMONIC_RET:
             decoded.setsStackParity = OddImmediate(ExplicitImmediate(instruction, operands));
@@ -221,7 +231,10 @@ void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const
     if (written == nullptr) return;
     const bool stepsEvenly = (instruction.mnemonic == ZYDIS_MNEMONIC_ADD || instruction.mnemonic == ZYDIS_MNEMONIC_SUB) &&
                              other != nullptr && other->type == ZYDIS_OPERAND_TYPE_IMMEDIATE && !OddImmediate(other);
-    if (stepsEvenly) return;
+    if (stepsEvenly) {
+        reachWith(static_cast<uint32_t>(std::min<uint64_t>(other->imm.value.u & 0xFFFFFFFFu, 0xFFFFu)));
+        return;
+    }
     decoded.setsStackParity = true;
     if ((instruction.mnemonic == ZYDIS_MNEMONIC_MOV || instruction.mnemonic == ZYDIS_MNEMONIC_XCHG) && other != nullptr &&
         other->type == ZYDIS_OPERAND_TYPE_REGISTER) {

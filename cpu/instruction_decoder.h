@@ -44,6 +44,12 @@ struct DecodedInstruction {
     RegisterFamilies stackFrom = 0;
     // It sets SP before it uses the stack (leave).
     bool stackAfterSetting = false;
+    // A 32-bit stack operation: its double word may run across FFFFh with
+    // SP even (a push with SP = 2).
+    bool wideStack = false;
+    // How far it may move SP: its stack operands' bytes and an add or sub
+    // of an immediate (enter's frame), at most FFFFh.
+    uint16_t stackReach = 0;
 };
 
 // The instruction at the start of `bytes`, nullopt if the bytes hold no

@@ -216,7 +216,7 @@ private:
     // stack run an instruction at a time (stackWatched_ holds UsesStack).
     bool readStack_ = true;
     bool stackOdd_ = false;
-    uint8_t stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry;
+    uint8_t stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry | stack_watch::WideStack;
     // QEMU gave up the block that ran last for a store into its own code,
     // to run the storing instruction again alone (cpu/unicorn_escapes.h).
     bool restarted_ = false;

@@ -7,7 +7,9 @@
 // `ret n`...), a firmware answer or an instruction run alone: after those,
 // SP is read once. While it is odd, the blocks that use the stack run an
 // instruction at a time, and each stack operand that runs past FFFFh wraps
-// as a word at a fixed offset does (cpu/segment_end_data.cpp).
+// as a word at a fixed offset does (cpu/segment_end_data.cpp). A 32-bit
+// stack operation may run across with SP even: its block looks at SP as it
+// begins, and runs an instruction at a time near the segment's ends.
 #include <array>
 
 #include "cpu/program_session.h"
@@ -19,7 +21,8 @@ using namespace run_constants;
 void ProgramSession::readStackParity() {
     readStack_ = false;
     stackOdd_ = (cpu_.read(UC_X86_REG_SP) & 1u) != 0;
-    stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry | (stackOdd_ ? stack_watch::UsesStack : 0);
+    stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry | stack_watch::WideStack |
+                    (stackOdd_ ? stack_watch::UsesStack : 0);
 }
 
 // Whether a block the quick look sent here runs as a whole block.
@@ -32,6 +35,11 @@ bool ProgramSession::stackRunsWhole(const TranslatedBlock& code) {
     using namespace stack_watch;
     if (code.stackWatch & SetsParity) readStack_ = true;
     if ((code.stackWatch & UsesStack) && stackOdd_) return false;
+    if (code.stackWatch & WideStack) {
+        // Its double words stay within its reach of SP.
+        const uint32_t sp = cpu_.read(UC_X86_REG_SP) & 0xFFFFu;
+        if (sp < code.stackReach || sp + code.stackReach > SegmentBytes) return false;
+    }
     if ((code.stackWatch & EvenAtEntry) == 0) return true;
     // The general registers by family bit (cpu/instruction_decoder.cpp).
     static constexpr std::array<uc_x86_reg, 8> Registers = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,

@@ -54,9 +54,11 @@ struct StackParity {
 // False if the instruction uses the stack at an SP whose parity the block
 // cannot tell as it begins (mov sp, ax after ax was written; lss; pop sp).
 bool FollowStack(const DecodedInstruction& instruction, StackParity& parity, TranslatedBlock& block) {
+    block.stackReach += instruction.stackReach;
     const auto use = [&] {
         if (!instruction.usesStack) return true;
-        if (parity.unknown) return false;
+        if (parity.unknown || (instruction.wideStack && parity.from != 0)) return false;
+        if (instruction.wideStack) block.stackWatch |= stack_watch::WideStack;
         if (parity.from == 0) block.stackWatch |= stack_watch::UsesStack;
         block.evenAtEntry |= parity.from;
         return true;

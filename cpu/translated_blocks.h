@@ -18,6 +18,7 @@ namespace stack_watch {
 constexpr uint8_t UsesStack = 1;    // at SP as the block begins
 constexpr uint8_t SetsParity = 2;   // SP may be odd after it
 constexpr uint8_t EvenAtEntry = 4;  // evenAtEntry holds registers
+constexpr uint8_t WideStack = 8;    // a double word at SP within stackReach of it
 }  // namespace stack_watch
 
 struct TranslatedBlock {
@@ -44,6 +45,9 @@ struct TranslatedBlock {
     // leave), which must be even as the block begins.
     uint8_t stackWatch = 0;
     uint16_t evenAtEntry = 0;
+    // How far its instructions may move SP from where it begins, with a
+    // 32-bit stack operation among them (WideStack).
+    uint32_t stackReach = 0;
     // The vector of its last instruction if that is an `int n`: the
     // interrupt that ends the block is known without looking again.
     int16_t intNumber = -1;
