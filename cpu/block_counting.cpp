@@ -16,8 +16,7 @@ using namespace run_constants;
 [[gnu::always_inline]] inline void ProgramSession::block(uint64_t address, uint32_t size) {
     const auto linear = static_cast<uint32_t>(address);
     if (csMoved_) cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    if ((replay_.active | straddle_.active | restarted_ | flushWanted_ | dataWrap_.active | readStack_) &&
-        unusualBlock(linear))
+    if ((replay_.active | straddle_.active | restarted_ | flushWanted_ | dataWrap_.active) && unusualBlock(linear))
         [[unlikely]] {
         return;
     }
@@ -57,7 +56,7 @@ using namespace run_constants;
 // instructions' hook.
 void ProgramSession::steppedBlock(uint32_t linear, uint32_t size) {
     blocks_.memoryMayChange();
-    readStack_ = true;
+    stackParityUnknown();
     current_ = nullptr;
     csMoved_ = true;
     if (linear + size > stepEnd_) stepFrom(linear, linear + size);
@@ -72,7 +71,6 @@ void ProgramSession::keepEntryRegisters() {
 // segment's end, or after QEMU gave up the block before it: true if the
 // run goes on otherwise.
 bool ProgramSession::unusualBlock(uint32_t linear) {
-    if (readStack_) readStackParity();
     if (dataWrap_.active && linear != dataWrap_.at) settleDataWrap();
     if (replay_.active && replayLeft(linear)) return true;
     if (flushDue(linear)) return true;

@@ -228,7 +228,14 @@ void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const
             other = &operand;
         }
     }
-    if (written == nullptr) return;
+    if (written == nullptr) {
+        const bool copiesSp = instruction.mnemonic == ZYDIS_MNEMONIC_MOV && explicitOperands.size() == 2 &&
+                              explicitOperands[0].type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                              explicitOperands[1].type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                              IsStackPointer(explicitOperands[1].reg.value);
+        if (copiesSp) decoded.stackTo = FamilyOf(explicitOperands[0].reg.value);
+        return;
+    }
     const bool stepsEvenly = (instruction.mnemonic == ZYDIS_MNEMONIC_ADD || instruction.mnemonic == ZYDIS_MNEMONIC_SUB) &&
                              other != nullptr && other->type == ZYDIS_OPERAND_TYPE_IMMEDIATE && !OddImmediate(other);
     if (stepsEvenly) {

@@ -42,6 +42,8 @@ struct DecodedInstruction {
     // register's family.
     bool setsStackParity = false;
     RegisterFamilies stackFrom = 0;
+    // The register it copies SP into (mov bp, sp), that family.
+    RegisterFamilies stackTo = 0;
     // It sets SP before it uses the stack (leave).
     bool stackAfterSetting = false;
     // A 32-bit stack operation: its double word may run across FFFFh with

@@ -130,7 +130,6 @@ void InterruptDispatch::out(uint32_t port, int size, uint32_t value) {
 // for DOS and the firmware.
 void ProgramSession::interrupt(uint8_t number) {
     blocks_.memoryMayChange();
-    readStack_ = true;  // an answer may set SS:SP
     const InterruptState state = dispatch_.state();
     InterruptSource source = InterruptSource::IntN;
     if (current_ && current_->intNumber == number && segmentBase() + state.ip == current_->end()) {

@@ -124,6 +124,7 @@ private:
     bool runsWhole(const TranslatedBlock& code, uint32_t linear, uint32_t size);
     bool stackRunsWhole(const TranslatedBlock& code);
     void readStackParity();
+    void stackParityUnknown() { stackWatched_ = stack_watch::Unread; }
 
     // Places (fault_place.cpp).
     void placeInBlock(uint32_t ip);
@@ -210,13 +211,14 @@ private:
         uint32_t first = 0, past = 0, count = 0;
         std::array<uint8_t, 16> hidden{}, parked{};
     } dataWrap_;
-    // SP's parity: read again at the next block once a block that may
-    // change it has begun, an interrupt was taken or a range ran an
-    // instruction at a time. While SP is odd, the blocks that use the
-    // stack run an instruction at a time (stackWatched_ holds UsesStack).
-    bool readStack_ = true;
+    // SP's parity: read again at the next block that uses the stack once
+    // a block that may change it has begun or a range ran an instruction
+    // at a time (stackWatched_ is then every bit). While SP is odd, the
+    // blocks that use the stack run an instruction at a time
+    // (stackWatched_ holds UsesStack). Interrupt frames and the answers
+    // move SP by whole words.
     bool stackOdd_ = false;
-    uint8_t stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry | stack_watch::WideStack;
+    uint8_t stackWatched_ = stack_watch::Unread;
     // QEMU gave up the block that ran last for a store into its own code,
     // to run the storing instruction again alone (cpu/unicorn_escapes.h).
     bool restarted_ = false;

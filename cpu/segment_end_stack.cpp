@@ -4,8 +4,8 @@
 // Unicorn reaches on into the next 64 KiB instead. A word on the stack runs
 // across FFFFh only while SP is odd, and SP changes its parity only through
 // the few instructions the decoder marks (mov sp, leave, lss, an odd
-// `ret n`...), a firmware answer or an instruction run alone: after those,
-// SP is read once. While it is odd, the blocks that use the stack run an
+// `ret n`...) or an instruction run alone: after those, SP is read once, as
+// the next block that uses the stack begins. While it is odd, the blocks that use the stack run an
 // instruction at a time, and each stack operand that runs past FFFFh wraps
 // as a word at a fixed offset does (cpu/segment_end_data.cpp). A 32-bit
 // stack operation may run across with SP even: its block looks at SP as it
@@ -19,7 +19,6 @@ namespace dos {
 using namespace run_constants;
 
 void ProgramSession::readStackParity() {
-    readStack_ = false;
     stackOdd_ = (cpu_.read(UC_X86_REG_SP) & 1u) != 0;
     stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry | stack_watch::WideStack |
                     (stackOdd_ ? stack_watch::UsesStack : 0);
@@ -33,7 +32,8 @@ bool ProgramSession::runsWhole(const TranslatedBlock& code, uint32_t linear, uin
 
 bool ProgramSession::stackRunsWhole(const TranslatedBlock& code) {
     using namespace stack_watch;
-    if (code.stackWatch & SetsParity) readStack_ = true;
+    if (stackWatched_ == Unread) readStackParity();
+    if (code.stackWatch & SetsParity) stackParityUnknown();
     if ((code.stackWatch & UsesStack) && stackOdd_) return false;
     if (code.stackWatch & WideStack) {
         // Its double words stay within its reach of SP.

@@ -49,6 +49,9 @@ struct StackParity {
     RegisterFamilies from = 0;
     bool unknown = false;
     RegisterFamilies written = 0;  // by the instructions before
+    // Registers that hold a copy of SP as the block began, moved evenly
+    // (mov bp, sp; ... mov sp, bp: a frame's function in one block).
+    RegisterFamilies likeEntrySp = 0;
 };
 
 // False if the instruction uses the stack at an SP whose parity the block
@@ -66,11 +69,18 @@ bool FollowStack(const DecodedInstruction& instruction, StackParity& parity, Tra
     if (!instruction.stackAfterSetting && !use()) return false;
     if (instruction.setsStackParity) {
         block.stackWatch |= stack_watch::SetsParity;
-        parity.unknown = instruction.stackFrom == 0 || (instruction.stackFrom & parity.written) != 0;
-        parity.from = parity.unknown ? 0 : instruction.stackFrom;
+        if (instruction.stackFrom != 0 && (instruction.stackFrom & ~parity.likeEntrySp) == 0) {
+            parity.unknown = false;
+            parity.from = 0;
+        } else {
+            parity.unknown = instruction.stackFrom == 0 || (instruction.stackFrom & parity.written) != 0;
+            parity.from = parity.unknown ? 0 : instruction.stackFrom;
+        }
     }
     if (instruction.stackAfterSetting && !use()) return false;
     parity.written |= instruction.writes;
+    parity.likeEntrySp &= ~instruction.writes;
+    if (instruction.stackTo != 0 && !parity.unknown && parity.from == 0) parity.likeEntrySp |= instruction.stackTo;
     return true;
 }
 

@@ -140,6 +140,13 @@ const std::string PushesADoubleWordWithSpTwo =
     "\x66\xB8\x44\x33\x22\x11\xBC\x02\x00\xEB\x00\x66\x50\xA0\x00\x00\x02\x06\x01\x00\xBB\x00\x20\x8E\xC3\x26"
     "\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
 
+// mov bp, 1234h; mov sp, 1; jmp; push bp; mov bp, sp; mov sp, bp; pop bp
+// (a frame's function in one block); exit with BP's high byte + [0] +
+// 2000:0000: 12h + 12h.
+const std::string KeepsAFrameWithSpOne =
+    "\xBD\x34\x12\xBB\x00\x20\x8E\xC3\xBC\x01\x00\xEB\x00\x55\x89\xE5\x89\xEC\x5D\x89\xE8\x02\x26\x00\x00\x26"
+    "\x02\x26\x00\x00\x88\xE0\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -201,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LeaveWithBpFFFFh", LeavesWithBpFFFFh, NoLimit, 0xCD, ""},
         Row{"CallAndRetWithSpOne", CallsAndReturnsWithSpOne, NoLimit, 0x41, ""},
         Row{"InterruptAndIretWithSpThree", InterruptsWithSpThree, NoLimit, 0x50, ""},
-        Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""}));
+        Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""},
+        Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

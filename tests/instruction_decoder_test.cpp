@@ -231,4 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
                       StackEffect{"Lss", "\x0F\xB2\x26\x00\x01"s, false, true, 0, false},
                       StackEffect{"MovAxSpReadsOnly", "\x89\xE0"s, false, false, 0, false}));
 
+TEST(StackEffects, MovBpSpCopiesSp) { EXPECT_EQ(dos::DecodeInstruction(Bytes("\x89\xE5"s))->stackTo, Bp); }
+
 }  // namespace
