@@ -31,7 +31,8 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    if ((code.stepped | (code.stackWatch & stackWatched_)) || linear + size > segmentEnd() ||
+    // (stackWatch holds `stepped` too: one look for both.)
+    if ((code.stackWatch & stackWatched_) || linear + size > segmentEnd() ||
         instructions_ + code.count() > instructionLimit_) [[unlikely]] {
         if (!runsWhole(code, linear, size)) {
             // With room past the block for an instruction that starts past

@@ -213,9 +213,12 @@ void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const
             // The frame, and the frame pointers it copies (32 at most).
             reachWith(explicitOperands.empty() ? 0xFFFFu : static_cast<uint32_t>(explicitOperands[0].imm.value.u & 0xFFFFu) + 32 * 4);
             return;
-        case ZYDIS_MNEMONIC_RET:
-            decoded.setsStackParity = OddImmediate(ExplicitImmediate(instruction, operands));
+        case ZYDIS_MNEMONIC_RET: {  // near or far
+            const ZydisDecodedOperand* released = ExplicitImmediate(instruction, operands);
+            decoded.setsStackParity = OddImmediate(released);
+            if (released) reachWith(static_cast<uint32_t>(released->imm.value.u & 0xFFFFu));
             return;
+        }
         default: break;
     }
     const ZydisDecodedOperand* written = nullptr;
@@ -239,7 +242,9 @@ void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const
     const bool stepsEvenly = (instruction.mnemonic == ZYDIS_MNEMONIC_ADD || instruction.mnemonic == ZYDIS_MNEMONIC_SUB) &&
                              other != nullptr && other->type == ZYDIS_OPERAND_TYPE_IMMEDIATE && !OddImmediate(other);
     if (stepsEvenly) {
-        reachWith(static_cast<uint32_t>(std::min<uint64_t>(other->imm.value.u & 0xFFFFFFFFu, 0xFFFFu)));
+        // SP's offset moves by the immediate modulo 64 KiB, either way.
+        const auto step = static_cast<int16_t>(other->imm.value.u & 0xFFFFu);
+        reachWith(static_cast<uint32_t>(step < 0 ? -int32_t{step} : int32_t{step}));
         return;
     }
     decoded.setsStackParity = true;

@@ -5,11 +5,12 @@
 // across FFFFh only while SP is odd, and SP changes its parity only through
 // the few instructions the decoder marks (mov sp, leave, lss, an odd
 // `ret n`...) or an instruction run alone: after those, SP is read once, as
-// the next block that uses the stack begins. While it is odd, the blocks that use the stack run an
-// instruction at a time, and each stack operand that runs past FFFFh wraps
-// as a word at a fixed offset does (cpu/segment_end_data.cpp). A 32-bit
-// stack operation may run across with SP even: its block looks at SP as it
-// begins, and runs an instruction at a time near the segment's ends.
+// the next block that uses the stack begins. While it is odd, the blocks
+// that use the stack run an instruction at a time, and each stack operand
+// that runs past FFFFh wraps as a word at a fixed offset does
+// (cpu/segment_end_data.cpp). A 32-bit stack operation may run across with
+// SP even: its block looks at SP as it begins, and runs an instruction at
+// a time near the segment's ends.
 #include <array>
 
 #include "cpu/program_session.h"
@@ -20,8 +21,8 @@ using namespace run_constants;
 
 void ProgramSession::readStackParity() {
     stackOdd_ = (cpu_.read(UC_X86_REG_SP) & 1u) != 0;
-    stackWatched_ = stack_watch::SetsParity | stack_watch::EvenAtEntry | stack_watch::WideStack |
-                    (stackOdd_ ? stack_watch::UsesStack : 0);
+    stackWatched_ = stack_watch::Stepped | stack_watch::SetsParity | stack_watch::EvenAtEntry |
+                    stack_watch::WideStack | (stackOdd_ ? stack_watch::UsesStack : 0);
 }
 
 // Whether a block the quick look sent here runs as a whole block.

@@ -29,6 +29,7 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
         return found->second;
     }
     TranslatedBlock block = decode(address, size);
+    if (block.stepped) block.stackWatch |= stack_watch::Stepped;
     translatedAgain();
     if (found != blocks_.end()) {
         found->second = std::move(block);

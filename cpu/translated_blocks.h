@@ -19,6 +19,7 @@ constexpr uint8_t UsesStack = 1;    // at SP as the block begins
 constexpr uint8_t SetsParity = 2;   // SP may be odd after it
 constexpr uint8_t EvenAtEntry = 4;  // evenAtEntry holds registers
 constexpr uint8_t WideStack = 8;    // a double word at SP within stackReach of it
+constexpr uint8_t Stepped = 0x80;   // TranslatedBlock::stepped, looked at with the rest
 constexpr uint8_t Unread = 0xFF;    // the session's: SP's parity to be read
 }  // namespace stack_watch
 
