@@ -31,8 +31,9 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    // (stackWatch holds `stepped` too: one look for both.)
-    if ((code.stackWatch & stackWatched_) || linear + size > segmentEnd() ||
+    // (stackWatch holds `stepped` too: one look for both, and the session's
+    // part only for blocks that step or use the stack.)
+    if ((code.stackWatch != 0 && (code.stackWatch & stackWatched_) != 0) || linear + size > segmentEnd() ||
         instructions_ + code.count() > instructionLimit_) [[unlikely]] {
         if (!runsWhole(code, linear, size)) {
             // With room past the block for an instruction that starts past

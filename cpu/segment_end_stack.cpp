@@ -6,7 +6,8 @@
 // the few instructions the decoder marks (mov sp, leave, lss, an odd
 // `ret n`...) or an instruction run alone: after those, SP is read once, as
 // the next block that uses the stack begins. While it is odd, the blocks
-// that use the stack run an instruction at a time, and each stack operand
+// that use the stack near the segment's ends (within the bytes they may
+// move SP by) run an instruction at a time, and each stack operand
 // that runs past FFFFh wraps as a word at a fixed offset does
 // (cpu/segment_end_data.cpp). A 32-bit stack operation may run across with
 // SP even: its block looks at SP as it begins, and runs an instruction at
@@ -35,9 +36,9 @@ bool ProgramSession::stackRunsWhole(const TranslatedBlock& code) {
     using namespace stack_watch;
     if (stackWatched_ == Unread) readStackParity();
     if (code.stackWatch & SetsParity) stackParityUnknown();
-    if ((code.stackWatch & UsesStack) && stackOdd_) return false;
-    if (code.stackWatch & WideStack) {
-        // Its double words stay within its reach of SP.
+    // Its stack stays within its reach of SP: far enough from the
+    // segment's ends, it runs whole even with SP odd.
+    if (((code.stackWatch & UsesStack) && stackOdd_) || (code.stackWatch & WideStack)) {
         const uint32_t sp = cpu_.read(UC_X86_REG_SP) & 0xFFFFu;
         if (sp < code.stackReach || sp + code.stackReach > SegmentBytes) return false;
     }

@@ -147,6 +147,13 @@ const std::string KeepsAFrameWithSpOne =
     "\xBD\x34\x12\xBB\x00\x20\x8E\xC3\xBC\x01\x00\xEB\x00\x55\x89\xE5\x89\xEC\x5D\x89\xE8\x02\x26\x00\x00\x26"
     "\x02\x26\x00\x00\x88\xE0\xB4\x4C\xCD\x21"s;
 
+// mov ax, 1234h; mov sp, 1001h; jmp; push ax (SP odd, far from the end:
+// the block runs whole); jmp; sub sp, 0FFEh; push ax (SP = 1); [0] +
+// [0FFFFh] + 2000:0000: 12h + 34h.
+const std::string PushesWithSpOneAfterAnEvenMove =
+    "\xB8\x34\x12\xBC\x01\x10\xEB\x00\x50\xEB\x00\x81\xEC\xFE\x0F\x50\xA0\x00\x00\x02\x06\xFF\xFF\xBB\x00\x20"
+    "\x8E\xC3\x26\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -209,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"CallAndRetWithSpOne", CallsAndReturnsWithSpOne, NoLimit, 0x41, ""},
         Row{"InterruptAndIretWithSpThree", InterruptsWithSpThree, NoLimit, 0x50, ""},
         Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""},
-        Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""}));
+        Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""},
+        Row{"PushWithSpOneAfterAnEvenMove", PushesWithSpOneAfterAnEvenMove, NoLimit, 0x46, ""}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.
