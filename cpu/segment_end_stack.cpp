@@ -47,10 +47,9 @@ bool ProgramSession::stackRunsWhole(const TranslatedBlock& code) {
     static constexpr std::array<uc_x86_reg, 8> Registers = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                                                             UC_X86_REG_EBX, UC_X86_REG_ESP, UC_X86_REG_EBP,
                                                             UC_X86_REG_ESI, UC_X86_REG_EDI};
-    std::array<uint32_t, Registers.size()> values{};
-    cpu_.read(Registers, values);
+    // Mostly one (BP, for mov sp, bp or leave): each read alone.
     for (std::size_t i = 0; i < Registers.size(); ++i) {
-        if ((code.evenAtEntry >> i & 1u) && (values[i] & 1u)) return false;
+        if ((code.evenAtEntry >> i & 1u) && (cpu_.read(Registers[i]) & 1u)) return false;
     }
     return true;
 }
