@@ -193,6 +193,13 @@ bool OddImmediate(const ZydisDecodedOperand* immediate) {
 void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands,
                      DecodedInstruction& decoded) {
     const auto explicitOperands = operands.first(instruction.operand_count_visible);
+    // Unicorn hands `int n` to its hook, which writes the frame itself,
+    // wrapping (cpu/interrupt_frames.h).
+    switch (instruction.mnemonic) {
+        case ZYDIS_MNEMONIC_INT: case ZYDIS_MNEMONIC_INT1: case ZYDIS_MNEMONIC_INT3: case ZYDIS_MNEMONIC_INTO:
+            return;
+        default: break;
+    }
     uint32_t reach = 0;
     for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
         if (!IsStackOperand(instruction, operand)) continue;

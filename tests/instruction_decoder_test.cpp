@@ -218,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StackEffect{"Push", "\x50"s, true, false, 0, false},
                       StackEffect{"DoubleWordPush", "\x66\x50"s, true, false, 0, true},
                       StackEffect{"Iret", "\xCF"s, true, false, 0, false},
+                      StackEffect{"IntNIsTheHooksToFrame", "\xCD\x21"s, false, false, 0, false},
                       StackEffect{"MovSpBp", "\x89\xEC"s, false, true, Bp, false},
                       StackEffect{"XchgAxSp", "\x94"s, false, true, Ax, false},
                       StackEffect{"MovSpImmediate", "\xBC\x01\x00"s, false, true, 0, false},
