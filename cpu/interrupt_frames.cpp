@@ -21,8 +21,10 @@ void InterruptFrames::setByte(uint32_t address, uint8_t value) {
     if (address < memory_.size()) memory_[address] = value;
 }
 
+// A vector (the table never reaches the segment's end).
 uint16_t InterruptFrames::word(uint32_t address) const {
-    return static_cast<uint16_t>(byte(address) | byte(address + 1) << 8);
+    if (address + 1 >= memory_.size()) return 0xFFFF;
+    return static_cast<uint16_t>(memory_[address] | memory_[address + 1] << 8);
 }
 
 // The word at segment:offset, its high byte at offset 0 if the low one is
