@@ -31,14 +31,18 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    // (Below the segment's start too: a jump with a 32-bit operand.)
+    // (Below the segment's start too: a jump with a 32-bit operand. And
+    // stackWatch holds `stepped` too: one look for both, and the session's
+    // part only for blocks that step or use the stack.)
     const uint32_t offset = linear - segmentBase();
-    if (code.stepped || offset >= SegmentBytes || offset + size > SegmentBytes ||
-        instructions_ + code.count() > instructionLimit_) [[unlikely]] {
-        // With room past the block for an instruction that starts past the
-        // segment's end.
-        stepFrom(linear, linear + size + MaxInstructionBytes);
-        return;
+    if ((code.stackWatch != 0 && (code.stackWatch & stackWatched_) != 0) || offset >= SegmentBytes ||
+        offset + size > SegmentBytes || instructions_ + code.count() > instructionLimit_) [[unlikely]] {
+        if (!runsWhole(code, linear, size)) {
+            // With room past the block for an instruction that starts past
+            // the segment's end.
+            stepFrom(linear, linear + size + MaxInstructionBytes);
+            return;
+        }
     }
     if (code.writesMemory) blocks_.memoryMayChange();
     if (code.replaysFaults) [[unlikely]] keepEntryRegisters();
@@ -57,6 +61,7 @@ using namespace run_constants;
 // instructions' hook.
 void ProgramSession::steppedBlock(uint32_t linear, uint32_t size) {
     blocks_.memoryMayChange();
+    stackParityUnknown();
     current_ = nullptr;
     csMoved_ = true;
     if (linear + size > stepEnd_) stepFrom(linear, linear + size);

@@ -2,6 +2,8 @@
 
 #include <Zydis/Zydis.h>
 
+#include <algorithm>
+
 #include "cpu/processor_exception.h"
 
 namespace dos {
@@ -122,7 +124,10 @@ MemoryRange RangeOf(const ZydisDecodedInstruction& instruction, const ZydisDecod
     uint64_t offset = static_cast<uint64_t>(memory.disp.value);
     if (memory.base != ZYDIS_REGISTER_NONE) offset += ValueOf(memory.base, registers);
     if (memory.index != ZYDIS_REGISTER_NONE) offset += uint64_t{ValueOf(memory.index, registers)} * memory.scale;
-    const uint32_t bytes = operand.size == 0 ? 1 : operand.size / 8;
+    // iret takes IP, CS and the flags, three words (double words with 66h),
+    // whatever size Zydis gives its stack operand.
+    const bool iret = instruction.mnemonic == ZYDIS_MNEMONIC_IRET || instruction.mnemonic == ZYDIS_MNEMONIC_IRETD;
+    const uint32_t bytes = iret ? 3u * instruction.operand_width / 8 : operand.size == 0 ? 1 : operand.size / 8;
     // A push writes below the stack pointer that Zydis names.
     const bool push = IsStackPointer(memory.base) && operand.visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN &&
                       (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0;
@@ -157,6 +162,124 @@ bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const Zy
     return false;
 }
 
+constexpr RegisterFamilies StackPointerFamily = 1u << 4;
+
+// The stack's operand at SS:SP that a push, pop, call, return or iret
+// reads or writes: Zydis names it hidden, based on SP (leave's on BP, the
+// SP it sets).
+bool IsStackOperand(const ZydisDecodedInstruction& instruction, const ZydisDecodedOperand& operand) {
+    if (operand.type != ZYDIS_OPERAND_TYPE_MEMORY || operand.mem.type != ZYDIS_MEMOP_TYPE_MEM ||
+        operand.visibility != ZYDIS_OPERAND_VISIBILITY_HIDDEN) {
+        return false;
+    }
+    return IsStackPointer(operand.mem.base) ||
+           (instruction.mnemonic == ZYDIS_MNEMONIC_LEAVE &&
+            (operand.mem.base == ZYDIS_REGISTER_BP || operand.mem.base == ZYDIS_REGISTER_EBP));
+}
+
+const ZydisDecodedOperand* ExplicitImmediate(const ZydisDecodedInstruction& instruction,
+                                             std::span<const ZydisDecodedOperand> operands) {
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (operand.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && operand.visibility == ZYDIS_OPERAND_VISIBILITY_EXPLICIT) {
+            return &operand;
+        }
+    }
+    return nullptr;
+}
+
+bool OddImmediate(const ZydisDecodedOperand* immediate) {
+    return immediate != nullptr && (immediate->imm.value.u & 1u) != 0;
+}
+
+// Whether it uses the stack, and whether it may leave SP of another parity
+// than it found (see DecodedInstruction).
+void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const ZydisDecodedOperand> operands,
+                     DecodedInstruction& decoded) {
+    const auto explicitOperands = operands.first(instruction.operand_count_visible);
+    // Unicorn hands `int n` to its hook, which writes the frame itself,
+    // wrapping (cpu/interrupt_frames.h).
+    switch (instruction.mnemonic) {
+        case ZYDIS_MNEMONIC_INT: case ZYDIS_MNEMONIC_INT1: case ZYDIS_MNEMONIC_INT3: case ZYDIS_MNEMONIC_INTO:
+            return;
+        default: break;
+    }
+    uint32_t reach = 0;
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (!IsStackOperand(instruction, operand)) continue;
+        decoded.usesStack = true;
+        reach += operand.size / 8;
+    }
+    decoded.wideStack = decoded.usesStack && instruction.operand_width == 32;
+    const auto reachWith = [&](uint32_t more) { decoded.stackReach = static_cast<uint16_t>(std::min(reach + more, 0xFFFFu)); };
+    reachWith(0);
+    switch (instruction.mnemonic) {
+        case ZYDIS_MNEMONIC_LEAVE:
+            decoded.setsStackParity = true;
+            decoded.stackFrom = FamilyOf(ZYDIS_REGISTER_BP);
+            decoded.stackAfterSetting = true;
+            return;
+        case ZYDIS_MNEMONIC_ENTER:
+            decoded.setsStackParity = OddImmediate(explicitOperands.empty() ? nullptr : &explicitOperands[0]);
+            // The frame, and the frame pointers it copies (32 at most).
+            reachWith(explicitOperands.empty() ? 0xFFFFu : static_cast<uint32_t>(explicitOperands[0].imm.value.u & 0xFFFFu) + 32 * 4);
+            return;
+        case ZYDIS_MNEMONIC_RET: {  // near or far
+            const ZydisDecodedOperand* released = ExplicitImmediate(instruction, operands);
+            decoded.setsStackParity = OddImmediate(released);
+            if (released) reachWith(static_cast<uint32_t>(released->imm.value.u & 0xFFFFu));
+            return;
+        }
+        default: break;
+    }
+    const ZydisDecodedOperand* written = nullptr;
+    const ZydisDecodedOperand* other = nullptr;
+    for (const ZydisDecodedOperand& operand : explicitOperands) {
+        if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && IsStackPointer(operand.reg.value) &&
+            (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0 && written == nullptr) {
+            written = &operand;
+        } else {
+            other = &operand;
+        }
+    }
+    if (written == nullptr) {
+        const bool copiesSp = instruction.mnemonic == ZYDIS_MNEMONIC_MOV && explicitOperands.size() == 2 &&
+                              explicitOperands[0].type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                              explicitOperands[1].type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                              IsStackPointer(explicitOperands[1].reg.value);
+        if (copiesSp) decoded.stackTo = FamilyOf(explicitOperands[0].reg.value);
+        return;
+    }
+    const bool stepsEvenly = (instruction.mnemonic == ZYDIS_MNEMONIC_ADD || instruction.mnemonic == ZYDIS_MNEMONIC_SUB) &&
+                             other != nullptr && other->type == ZYDIS_OPERAND_TYPE_IMMEDIATE && !OddImmediate(other);
+    if (stepsEvenly) {
+        // SP's offset moves by the immediate modulo 64 KiB, either way.
+        const auto step = static_cast<int16_t>(other->imm.value.u & 0xFFFFu);
+        reachWith(static_cast<uint32_t>(step < 0 ? -int32_t{step} : int32_t{step}));
+        return;
+    }
+    decoded.setsStackParity = true;
+    if ((instruction.mnemonic == ZYDIS_MNEMONIC_MOV || instruction.mnemonic == ZYDIS_MNEMONIC_XCHG) && other != nullptr &&
+        other->type == ZYDIS_OPERAND_TYPE_REGISTER) {
+        decoded.stackFrom = FamilyOf(other->reg.value);
+    }
+}
+
+// The stack's operand whose bytes run past FFFFh, SP from `registers`.
+std::optional<WrappingOperand> StackPastTheEnd(const ZydisDecodedInstruction& instruction,
+                                               std::span<const ZydisDecodedOperand> operands,
+                                               const AddressRegisters& registers) {
+    for (const ZydisDecodedOperand& operand : operands.first(instruction.operand_count)) {
+        if (!IsStackOperand(instruction, operand)) continue;
+        const MemoryRange range = RangeOf(instruction, operand, registers);
+        const uint32_t base = SegmentBase(operand.mem.segment, registers);
+        const uint32_t offset = range.first - base;
+        if (offset <= 0xFFFFu && offset + range.bytes > 0x10000u) {
+            return WrappingOperand{base, static_cast<uint16_t>(offset), static_cast<uint8_t>(range.bytes)};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
@@ -180,6 +303,7 @@ std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> byt
                                WritesMemory(instruction, operands)};
     AddFamilies(instruction, operands, decoded);
     decoded.wrapsData = FixedOffsetPastTheEnd(instruction, operands) != nullptr;
+    AddStackEffects(instruction, operands, decoded);
     return decoded;
 }
 
@@ -193,7 +317,7 @@ std::optional<WrappingOperand> WrappingOperandOf(std::span<const uint8_t> bytes,
         return std::nullopt;
     }
     const ZydisDecodedOperand* operand = FixedOffsetPastTheEnd(instruction, operands);
-    if (!operand) return std::nullopt;
+    if (!operand) return StackPastTheEnd(instruction, operands, registers);
     return WrappingOperand{SegmentBase(operand->mem.segment, registers),
                            static_cast<uint16_t>(operand->mem.disp.value), static_cast<uint8_t>(operand->size / 8)};
 }

@@ -34,6 +34,25 @@ struct DecodedInstruction {
     // A word or double word at a fixed offset that runs past FFFFh (see
     // WrappingOperand).
     bool wrapsData = false;
+    // It reads or writes the stack at SS:SP (push, pop, call, ret, iret...).
+    bool usesStack = false;
+    // It writes SP otherwise than by an even step (mov sp, add sp with an
+    // odd or unknown amount, lss, leave, an odd `ret n`): SP may turn odd,
+    // where a word on the stack runs across FFFFh. If SP's new value is a
+    // register's as the instruction finds it (mov sp, bp; leave), that
+    // register's family.
+    bool setsStackParity = false;
+    RegisterFamilies stackFrom = 0;
+    // The register it copies SP into (mov bp, sp), that family.
+    RegisterFamilies stackTo = 0;
+    // It sets SP before it uses the stack (leave).
+    bool stackAfterSetting = false;
+    // A 32-bit stack operation: its double word may run across FFFFh with
+    // SP even (a push with SP = 2).
+    bool wideStack = false;
+    // How far it may move SP: its stack operands' bytes and an add or sub
+    // of an immediate (enter's frame), at most FFFFh.
+    uint16_t stackReach = 0;
 };
 
 // The instruction at the start of `bytes`, nullopt if the bytes hold no
@@ -57,8 +76,9 @@ struct MemoryRange {
 // The operand of the instruction at the start of `bytes` that an 8086
 // reads or writes across the end of its segment: a word or double word at
 // a fixed offset (no base or index register) from FFFDh to FFFFh, whose
-// last bytes it takes from offset 0 of the same segment. `segmentBase` is
-// linear, from `registers`.
+// last bytes it takes from offset 0 of the same segment; or the stack's
+// word, double word or frame at SS:SP that runs past FFFFh (a push with
+// SP = 1, a pop with SP = FFFFh). `segmentBase` is linear, from `registers`.
 struct WrappingOperand {
     uint32_t segmentBase;
     uint16_t offset;

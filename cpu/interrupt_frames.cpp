@@ -13,24 +13,39 @@ constexpr uint16_t FrameCs = 2;
 
 }  // namespace
 
-// A word of the stack outside conventional memory reads as the floating bus
-// and is not written: no program's stack lies there.
+// A byte outside conventional memory reads as the floating bus and is not
+// written: no program's stack or vector table lies there.
+uint8_t InterruptFrames::byte(uint32_t address) const { return address < memory_.size() ? memory_[address] : 0xFF; }
+
+void InterruptFrames::setByte(uint32_t address, uint8_t value) {
+    if (address < memory_.size()) memory_[address] = value;
+}
+
+// A vector (the table never reaches the segment's end).
 uint16_t InterruptFrames::word(uint32_t address) const {
     if (address + 1 >= memory_.size()) return 0xFFFF;
     return static_cast<uint16_t>(memory_[address] | memory_[address + 1] << 8);
 }
 
-void InterruptFrames::setWord(uint32_t address, uint16_t value) {
-    if (address + 1 >= memory_.size()) return;
-    memory_[address] = static_cast<uint8_t>(value & 0xFF);
-    memory_[address + 1] = static_cast<uint8_t>(value >> 8);
+// The word at segment:offset, its high byte at offset 0 if the low one is
+// at FFFFh: the stack wraps within its segment.
+uint16_t InterruptFrames::wordAt(uint32_t segment, uint16_t offset) const {
+    return static_cast<uint16_t>(byte((segment << 4) + offset) |
+                                 byte((segment << 4) + static_cast<uint16_t>(offset + 1)) << 8);
 }
 
-// SS:SP + offset, wrapping within the stack's segment.
-uint32_t InterruptFrames::stackAddress(uint16_t offsetFromSp) const {
-    const uint32_t ss = cpu_.read(UC_X86_REG_SS);
-    const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP) + offsetFromSp);
-    return (ss << 4) + sp;
+void InterruptFrames::setWordAt(uint32_t segment, uint16_t offset, uint16_t value) {
+    setByte((segment << 4) + offset, static_cast<uint8_t>(value & 0xFF));
+    setByte((segment << 4) + static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
+// The word at SS:SP + offset.
+uint16_t InterruptFrames::stackWord(uint16_t offsetFromSp) const {
+    return wordAt(cpu_.read(UC_X86_REG_SS), static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP) + offsetFromSp));
+}
+
+void InterruptFrames::setStackWord(uint16_t offsetFromSp, uint16_t value) {
+    setWordAt(cpu_.read(UC_X86_REG_SS), static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP) + offsetFromSp), value);
 }
 
 FarAddress InterruptFrames::vector(uint8_t number) const {
@@ -40,10 +55,9 @@ FarAddress InterruptFrames::vector(uint8_t number) const {
 FarAddress InterruptFrames::enter(uint8_t number, FarAddress back, uint32_t flags) {
     const uint32_t ss = cpu_.read(UC_X86_REG_SS);
     const auto sp = static_cast<uint16_t>(cpu_.read(UC_X86_REG_SP) - FrameBytes);
-    const auto at = [ss, sp](uint16_t offset) { return (ss << 4) + static_cast<uint16_t>(sp + offset); };
-    setWord(at(0), back.offset);
-    setWord(at(FrameCs), back.segment);
-    setWord(at(FrameFlags), static_cast<uint16_t>(flags));
+    setWordAt(ss, sp, back.offset);
+    setWordAt(ss, static_cast<uint16_t>(sp + FrameCs), back.segment);
+    setWordAt(ss, static_cast<uint16_t>(sp + FrameFlags), static_cast<uint16_t>(flags));
     constexpr std::array regs = {UC_X86_REG_SP, UC_X86_REG_EFLAGS};
     const std::array<uint32_t, 2> values = {sp, flags & ~(InterruptFlagBit | TrapFlagBit)};
     cpu_.write(regs, values);
@@ -51,7 +65,7 @@ FarAddress InterruptFrames::enter(uint8_t number, FarAddress back, uint32_t flag
 }
 
 FarAddress InterruptFrames::returnAddress() const {
-    return {word(stackAddress(FrameCs)), word(stackAddress(0))};
+    return {stackWord(FrameCs), stackWord(0)};
 }
 
 bool InterruptFrames::returnFollows(std::span<const uint8_t> memory, std::initializer_list<uint8_t> bytes) const {
@@ -65,14 +79,12 @@ bool InterruptFrames::returnFollows(std::span<const uint8_t> memory, std::initia
 }
 
 void InterruptFrames::backUpReturn(uint16_t bytes) {
-    const uint32_t at = stackAddress(0);
-    setWord(at, static_cast<uint16_t>(word(at) - bytes));
+    setStackWord(0, static_cast<uint16_t>(stackWord(0) - bytes));
 }
 
 void InterruptFrames::answerFlags(uint32_t flags) {
-    const uint32_t at = stackAddress(FrameFlags);
-    const uint16_t stacked = word(at);
-    setWord(at, static_cast<uint16_t>((stacked & ~AnsweredFlagBits) | (flags & AnsweredFlagBits)));
+    const uint16_t stacked = stackWord(FrameFlags);
+    setStackWord(FrameFlags, static_cast<uint16_t>((stacked & ~AnsweredFlagBits) | (flags & AnsweredFlagBits)));
 }
 
 }  // namespace dos

@@ -46,9 +46,13 @@ public:
     bool returnFollows(std::span<const uint8_t> memory, std::initializer_list<uint8_t> bytes) const;
 
 private:
+    uint8_t byte(uint32_t address) const;
+    void setByte(uint32_t address, uint8_t value);
     uint16_t word(uint32_t address) const;
-    void setWord(uint32_t address, uint16_t value);
-    uint32_t stackAddress(uint16_t offsetFromSp) const;
+    uint16_t wordAt(uint32_t segment, uint16_t offset) const;
+    void setWordAt(uint32_t segment, uint16_t offset, uint16_t value);
+    uint16_t stackWord(uint16_t offsetFromSp) const;
+    void setStackWord(uint16_t offsetFromSp, uint16_t value);
 
     UnicornCpu& cpu_;
     std::span<uint8_t> memory_;

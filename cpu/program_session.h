@@ -5,6 +5,7 @@
 //   block_counting.cpp      counting blocks and stepped instructions, limits
 //   segment_end.cpp         an instruction that runs across offset FFFFh
 //   segment_end_data.cpp    a word or double word at a fixed offset across FFFFh
+//   segment_end_stack.cpp   the stack across FFFFh while SP is odd
 //   fault_place.cpp         where a fault, a trap or an access outside memory is
 //   interrupt_dispatch.cpp  the program's interrupts, to DOS and the firmware
 //   interrupt_vectors.cpp   int n through the vector table, the ROM's and DOS's escapes
@@ -119,6 +120,12 @@ private:
     }
     void settleWrappedData();
 
+    // The stack across the segment's end (segment_end_stack.cpp).
+    bool runsWhole(const TranslatedBlock& code, uint32_t linear, uint32_t size);
+    bool stackRunsWhole(const TranslatedBlock& code);
+    void readStackParity();
+    void stackParityUnknown() { stackWatched_ = stack_watch::Unread; }
+
     // Places (fault_place.cpp).
     void placeInBlock(uint32_t ip);
     void exception(uint8_t vector, uint32_t ip);
@@ -222,6 +229,14 @@ private:
         uint32_t first = 0, past = 0, count = 0;
         std::array<uint8_t, 16> hidden{}, parked{};
     } dataWrap_;
+    // SP's parity: read again at the next block that uses the stack once
+    // a block that may change it has begun or a range ran an instruction
+    // at a time (stackWatched_ is then every bit). While SP is odd, the
+    // blocks that use the stack run an instruction at a time
+    // (stackWatched_ holds UsesStack). Interrupt frames and the answers
+    // move SP by whole words.
+    bool stackOdd_ = false;
+    uint8_t stackWatched_ = stack_watch::Unread;
     // QEMU gave up the block that ran last for a store into its own code,
     // to run the storing instruction again alone (cpu/unicorn_escapes.h).
     bool restarted_ = false;

@@ -18,7 +18,7 @@ using namespace run_constants;
 void ProgramSession::wrapData(uint32_t linear, std::span<const uint8_t> bytes) {
     if (dataWrap_.active || straddle_.active) return;
     const auto instruction = DecodeInstruction(bytes);
-    if (!instruction || !instruction->wrapsData) return;
+    if (!instruction || !(instruction->wrapsData || instruction->usesStack)) return;
     const auto operand = WrappingOperandOf(bytes, addressRegisters());
     if (!operand) return;
     const uint32_t count = operand->offset + uint32_t{operand->bytes} - SegmentBytes;

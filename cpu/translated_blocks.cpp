@@ -29,6 +29,7 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
         return found->second;
     }
     TranslatedBlock block = decode(address, size);
+    if (block.stepped) block.stackWatch |= stack_watch::Stepped;
     translatedAgain();
     for (uint32_t page = address >> PageBits; page <= (address + size - 1) >> PageBits; ++page) {
         if (page < codePages_.size()) codePages_.set(page);
@@ -44,6 +45,51 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
     return blocks_.emplace(address, std::move(block)).first->second;
 }
 
+namespace {
+
+// What SP's parity is, instruction by instruction through a block: SP's
+// as the block begins, or registers' as it begins, or not known.
+struct StackParity {
+    RegisterFamilies from = 0;
+    bool unknown = false;
+    RegisterFamilies written = 0;  // by the instructions before
+    // Registers that hold a copy of SP as the block began, moved evenly
+    // (mov bp, sp; ... mov sp, bp: a frame's function in one block).
+    RegisterFamilies likeEntrySp = 0;
+};
+
+// False if the instruction uses the stack at an SP whose parity the block
+// cannot tell as it begins (mov sp, ax after ax was written; lss; pop sp).
+bool FollowStack(const DecodedInstruction& instruction, StackParity& parity, TranslatedBlock& block) {
+    block.stackReach += instruction.stackReach;
+    const auto use = [&] {
+        if (!instruction.usesStack) return true;
+        if (parity.unknown || (instruction.wideStack && parity.from != 0)) return false;
+        if (instruction.wideStack) block.stackWatch |= stack_watch::WideStack;
+        if (parity.from == 0) block.stackWatch |= stack_watch::UsesStack;
+        block.evenAtEntry |= parity.from;
+        return true;
+    };
+    if (!instruction.stackAfterSetting && !use()) return false;
+    if (instruction.setsStackParity) {
+        block.stackWatch |= stack_watch::SetsParity;
+        if (instruction.stackFrom != 0 && (instruction.stackFrom & ~parity.likeEntrySp) == 0) {
+            parity.unknown = false;
+            parity.from = 0;
+        } else {
+            parity.unknown = instruction.stackFrom == 0 || (instruction.stackFrom & parity.written) != 0;
+            parity.from = parity.unknown ? 0 : instruction.stackFrom;
+        }
+    }
+    if (instruction.stackAfterSetting && !use()) return false;
+    parity.written |= instruction.writes;
+    parity.likeEntrySp &= ~instruction.writes;
+    if (instruction.stackTo != 0 && !parity.unknown && parity.from == 0) parity.likeEntrySp |= instruction.stackTo;
+    return true;
+}
+
+}  // namespace
+
 TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const {
     constexpr uint32_t LongestInstruction = 15;
     TranslatedBlock block;
@@ -57,12 +103,14 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
     block.bytes.assign(bytes.begin(), bytes.begin() + size);
     uint32_t offset = 0;
     RegisterFamilies addressing = 0;
+    StackParity parity;
     while (offset < size) {
         const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
         if (!instruction || instruction->kind == InstructionKind::Halt ||
             instruction->kind == InstructionKind::FarThroughRegister ||
             instruction->kind == InstructionKind::DebugRegisterWrite ||
-            instruction->kind == InstructionKind::TimeStampRead || instruction->wrapsData) {
+            instruction->kind == InstructionKind::TimeStampRead || instruction->wrapsData ||
+            !FollowStack(*instruction, parity, block)) {
             block.stepped = true;
             return block;
         }
@@ -76,6 +124,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         if (offset < size && (instruction->writes & addressing) != 0) block.replaysFaults = true;
     }
     block.stepped = offset != size;
+    if (block.evenAtEntry != 0) block.stackWatch |= stack_watch::EvenAtEntry;
     if (!block.stepped && !block.starts.empty()) {
         const auto last = std::span(block.bytes).subspan(block.starts.back());
         if (last.size() >= 2 && SourceOf(last.back(), last, true) == InterruptSource::IntN) block.intNumber = last.back();

@@ -15,6 +15,15 @@
 
 namespace dos {
 
+namespace stack_watch {
+constexpr uint8_t UsesStack = 1;    // at SP as the block begins
+constexpr uint8_t SetsParity = 2;   // SP may be odd after it
+constexpr uint8_t EvenAtEntry = 4;  // evenAtEntry holds registers
+constexpr uint8_t WideStack = 8;    // a double word at SP within stackReach of it
+constexpr uint8_t Stepped = 0x80;   // TranslatedBlock::stepped, looked at with the rest
+constexpr uint8_t Unread = 0xFF;    // the session's: SP's parity to be read
+}  // namespace stack_watch
+
 struct TranslatedBlock {
     uint32_t address = 0;       // linear
     std::vector<uint8_t> bytes;
@@ -35,6 +44,16 @@ struct TranslatedBlock {
     // them may not say which instruction it was, and the block runs again
     // an instruction at a time from the registers it began with.
     bool replaysFaults = false;
+    // What its stack may need (StackWatch bits): a word on the stack runs
+    // across FFFFh only while SP is odd, and then the block runs an
+    // instruction at a time (cpu/segment_end_stack.cpp). `evenAtEntry`:
+    // the registers SP is set from before a stack operation (mov sp, bp;
+    // leave), which must be even as the block begins.
+    uint8_t stackWatch = 0;
+    uint16_t evenAtEntry = 0;
+    // How far its instructions may move SP from where it begins, with a
+    // 32-bit stack operation among them (WideStack).
+    uint32_t stackReach = 0;
     // The vector of its last instruction if that is an `int n`: the
     // interrupt that ends the block is known without looking again.
     int16_t intNumber = -1;

@@ -138,6 +138,54 @@ const std::string JumpWithA32BitOperandBelowTheSegment =
 // rdtsc; exit with AL.
 const std::string ReadsTheTimeStamp = "\x0F\x31\xB4\x4C\xCD\x21"s;
 
+// The stack across the segment's end, as an 8086 wraps it. Each exit code
+// sums the bytes at SS:0000 (and SS:FFFFh) with the next segment's first
+// byte, which stays 0.
+// mov ax, 1234h; mov sp, 1; push ax; [0] + [0FFFFh] + 2000:0000: 12h + 34h.
+const std::string PushesWithSpOne =
+    "\xB8\x34\x12\xBC\x01\x00\x50\xA0\x00\x00\x02\x06\xFF\xFF\xBB\x00\x20\x8E\xC3\x26\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
+// The same with a jmp between mov sp, 1 and the push: SP's parity is read
+// as the push's block begins.
+const std::string PushesWithSpOneSetInTheBlockBefore =
+    "\xB8\x34\x12\xBC\x01\x00\xEB\x00\x50\xA0\x00\x00\x02\x06\xFF\xFF\xBB\x00\x20\x8E\xC3\x26\x02\x06\x00\x00"
+    "\xB4\x4C\xCD\x21"s;
+// mov byte [0FFFFh], 34h; mov sp, 0FFFFh; jmp; pop ax; exit with AH: the
+// high byte from offset 0, the prefix's int 20h (CDh).
+const std::string PopsWithSpFFFFh = "\xC6\x06\xFF\xFF\x34\xBC\xFF\xFF\xEB\x00\x58\x88\xE0\xB4\x4C\xCD\x21"s;
+// mov bp, 0FFFFh; jmp; leave (SP from BP, then pop bp); exit with BP's
+// high byte: CDh as above.
+const std::string LeavesWithBpFFFFh = "\xC6\x06\xFF\xFF\x34\xBD\xFF\xFF\xEB\x00\xC9\x89\xE8\x88\xE0\xB4\x4C\xCD\x21"s;
+// mov sp, 1; jmp; call f (return address 0108h: its high byte at offset
+// 0); [0] + 2000:0000 + CL; f: mov cl, 40h; ret (from FFFFh, wrapping).
+const std::string CallsAndReturnsWithSpOne =
+    "\xBC\x01\x00\xEB\x00\xE8\x13\x00\xA0\x00\x00\xBB\x00\x20\x8E\xC3\x26\x02\x06\x00\x00\x00\xC8\xB4\x4C\xCD\x21"
+    "\xB1\x40\xC3"s;
+// Vector 80h to its own handler; mov sp, 3; jmp; int 80h: the frame at
+// FFFDh puts CS's high byte (10h) at offset 0; [0] + 2000:0000 + CL;
+// handler: mov cl, 40h; iret, which takes CS back across FFFFh.
+const std::string InterruptsWithSpThree =
+    "\x31\xC0\x8E\xC0\x26\xC7\x06\x00\x02\x2A\x01\x26\x8C\x0E\x02\x02\xBC\x03\x00\xEB\x00\xCD\x80\xA0\x00\x00"
+    "\xBB\x00\x20\x8E\xC3\x26\x02\x06\x00\x00\x00\xC8\xB4\x4C\xCD\x21\xB1\x40\xCF"s;
+// mov eax, 11223344h; mov sp, 2; jmp; push eax: 44h 33h at FFFEh, 22h 11h
+// at 0; [0] + [1] + 2000:0000: 33h.
+const std::string PushesADoubleWordWithSpTwo =
+    "\x66\xB8\x44\x33\x22\x11\xBC\x02\x00\xEB\x00\x66\x50\xA0\x00\x00\x02\x06\x01\x00\xBB\x00\x20\x8E\xC3\x26"
+    "\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
+
+// mov bp, 1234h; mov sp, 1; jmp; push bp; mov bp, sp; mov sp, bp; pop bp
+// (a frame's function in one block); exit with BP's high byte + [0] +
+// 2000:0000: 12h + 12h.
+const std::string KeepsAFrameWithSpOne =
+    "\xBD\x34\x12\xBB\x00\x20\x8E\xC3\xBC\x01\x00\xEB\x00\x55\x89\xE5\x89\xEC\x5D\x89\xE8\x02\x26\x00\x00\x26"
+    "\x02\x26\x00\x00\x88\xE0\xB4\x4C\xCD\x21"s;
+
+// mov ax, 1234h; mov sp, 1001h; jmp; push ax (SP odd, far from the end:
+// the block runs whole); jmp; sub sp, 0FFEh; push ax (SP = 1); [0] +
+// [0FFFFh] + 2000:0000: 12h + 34h.
+const std::string PushesWithSpOneAfterAnEvenMove =
+    "\xB8\x34\x12\xBC\x01\x10\xEB\x00\x50\xEB\x00\x81\xEC\xFE\x0F\x50\xA0\x00\x00\x02\x06\xFF\xFF\xBB\x00\x20"
+    "\x8E\xC3\x26\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -211,7 +259,16 @@ INSTANTIATE_TEST_SUITE_P(
             Limit("FFE4", 3000)},
         // A 386 has no time-stamp counter (Unicorn read the host's).
         Row{"RdtscIsAnInvalidOpcodeAsOnA386", ReadsTheTimeStamp, NoLimit, 102,
-            At + "0100: invalid opcode (exception 6), bytes 0F 31 B4 4C"}));
+            At + "0100: invalid opcode (exception 6), bytes 0F 31 B4 4C"},
+        Row{"PushWithSpOne", PushesWithSpOne, NoLimit, 0x46, ""},
+        Row{"PushWithSpOneSetInTheBlockBefore", PushesWithSpOneSetInTheBlockBefore, NoLimit, 0x46, ""},
+        Row{"PopWithSpFFFFh", PopsWithSpFFFFh, NoLimit, 0xCD, ""},
+        Row{"LeaveWithBpFFFFh", LeavesWithBpFFFFh, NoLimit, 0xCD, ""},
+        Row{"CallAndRetWithSpOne", CallsAndReturnsWithSpOne, NoLimit, 0x41, ""},
+        Row{"InterruptAndIretWithSpThree", InterruptsWithSpThree, NoLimit, 0x50, ""},
+        Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""},
+        Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""},
+        Row{"PushWithSpOneAfterAnEvenMove", PushesWithSpOneAfterAnEvenMove, NoLimit, 0x46, ""}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

@@ -146,4 +146,93 @@ INSTANTIATE_TEST_SUITE_P(
         Wrapping{"AddressOnlyIsNoAccess", "\x8D\x06\xFF\xFF"s, 0, 0},
         Wrapping{"ThroughARegisterIsNotKnown", "\x8B\x87\xFF\xFF"s, 0, 0}));
 
+// The stack's operand across FFFFh, SS = 3000h, from SP (BP for leave).
+struct StackWrap {
+    const char* name;
+    std::string bytes;
+    uint16_t sp, bp;
+    uint16_t offset;       // of the operand, if it wraps
+    uint8_t operandBytes;  // none: 0
+};
+
+void PrintTo(const StackWrap& wrap, std::ostream* out) { *out << wrap.name; }
+
+class StackWraps : public ::testing::TestWithParam<StackWrap> {};
+
+TEST_P(StackWraps, AreTheStacksOperandsPastTheSegmentsEnd) {
+    const StackWrap& expected = GetParam();
+    dos::AddressRegisters registers = Registers;
+    registers.esp = expected.sp;
+    registers.ebp = expected.bp;
+    const std::string padded = expected.bytes + std::string(15, '\0');
+    const auto operand = dos::WrappingOperandOf(Bytes(padded), registers);
+    EXPECT_FALSE(dos::DecodeInstruction(Bytes(padded))->wrapsData);  // no block is stepped for it always
+    ASSERT_EQ(operand.has_value(), expected.operandBytes != 0);
+    if (!operand) return;
+    EXPECT_EQ(operand->segmentBase, 0x30000u);
+    EXPECT_EQ(operand->offset, expected.offset);
+    EXPECT_EQ(operand->bytes, expected.operandBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, StackWraps,
+    ::testing::Values(StackWrap{"PushWithSpOne", "\x50"s, 1, 0, 0xFFFF, 2},
+                      StackWrap{"PushWithSpTwoStaysInside", "\x50"s, 2, 0, 0, 0},
+                      StackWrap{"PopWithSpFFFFh", "\x58"s, 0xFFFF, 0, 0xFFFF, 2},
+                      StackWrap{"PopWithSpFFFEhStaysInside", "\x58"s, 0xFFFE, 0, 0, 0},
+                      StackWrap{"DoubleWordPushWithSpTwo", "\x66\x50"s, 2, 0, 0xFFFE, 4},
+                      StackWrap{"DoubleWordPopWithSpFFFDh", "\x66\x58"s, 0xFFFD, 0, 0xFFFD, 4},
+                      StackWrap{"CallWithSpOne", "\xE8\x00\x00"s, 1, 0, 0xFFFF, 2},
+                      StackWrap{"RetWithSpFFFFh", "\xC3"s, 0xFFFF, 0, 0xFFFF, 2},
+                      StackWrap{"PushfWithSpOne", "\x9C"s, 1, 0, 0xFFFF, 2},
+                      StackWrap{"LeaveWithBpFFFFh", "\xC9"s, 0x100, 0xFFFF, 0xFFFF, 2}));
+
+// What a block needs to know of an instruction's stack: SP's parity
+// changes only through these.
+struct StackEffect {
+    const char* name;
+    std::string bytes;
+    bool usesStack, setsStackParity;
+    dos::RegisterFamilies stackFrom;
+    bool wideStack;
+};
+
+void PrintTo(const StackEffect& effect, std::ostream* out) { *out << effect.name; }
+
+class StackEffects : public ::testing::TestWithParam<StackEffect> {};
+
+TEST_P(StackEffects, AreMarked) {
+    const StackEffect& expected = GetParam();
+    const auto decoded = dos::DecodeInstruction(Bytes(expected.bytes + std::string(15, '\0')));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->usesStack, expected.usesStack);
+    EXPECT_EQ(decoded->setsStackParity, expected.setsStackParity);
+    EXPECT_EQ(decoded->stackFrom, expected.stackFrom);
+    EXPECT_EQ(decoded->wideStack, expected.wideStack);
+}
+
+constexpr dos::RegisterFamilies Bp = 1u << 5;
+constexpr dos::RegisterFamilies Ax = 1u << 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, StackEffects,
+    ::testing::Values(StackEffect{"Push", "\x50"s, true, false, 0, false},
+                      StackEffect{"DoubleWordPush", "\x66\x50"s, true, false, 0, true},
+                      StackEffect{"Iret", "\xCF"s, true, false, 0, false},
+                      StackEffect{"IntNIsTheHooksToFrame", "\xCD\x21"s, false, false, 0, false},
+                      StackEffect{"MovSpBp", "\x89\xEC"s, false, true, Bp, false},
+                      StackEffect{"XchgAxSp", "\x94"s, false, true, Ax, false},
+                      StackEffect{"MovSpImmediate", "\xBC\x01\x00"s, false, true, 0, false},
+                      StackEffect{"AddSpEven", "\x83\xC4\x04"s, false, false, 0, false},
+                      StackEffect{"SubSpOdd", "\x83\xEC\x03"s, false, true, 0, false},
+                      StackEffect{"IncSp", "\x44"s, false, true, 0, false},
+                      StackEffect{"PopSp", "\x5C"s, true, true, 0, false},
+                      StackEffect{"Leave", "\xC9"s, true, true, Bp, false},
+                      StackEffect{"RetEven", "\xC2\x04\x00"s, true, false, 0, false},
+                      StackEffect{"RetOdd", "\xC2\x03\x00"s, true, true, 0, false},
+                      StackEffect{"Lss", "\x0F\xB2\x26\x00\x01"s, false, true, 0, false},
+                      StackEffect{"MovAxSpReadsOnly", "\x89\xE0"s, false, false, 0, false}));
+
+TEST(StackEffects, MovBpSpCopiesSp) { EXPECT_EQ(dos::DecodeInstruction(Bytes("\x89\xE5"s))->stackTo, Bp); }
+
 }  // namespace
