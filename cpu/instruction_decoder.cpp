@@ -162,8 +162,6 @@ bool WritesMemory(const ZydisDecodedInstruction& instruction, std::span<const Zy
     return false;
 }
 
-constexpr RegisterFamilies StackPointerFamily = 1u << 4;
-
 // The stack's operand at SS:SP that a push, pop, call, return or iret
 // reads or writes: Zydis names it hidden, based on SP (leave's on BP, the
 // SP it sets).

@@ -231,14 +231,18 @@ void Stepper::code(uint32_t linear) {
     // A word or double word across its segment's end (data or the stack)
     // wraps to the segment's start, as on an 8086, where Unicorn alone
     // reaches on into the next 64 KiB (within conventional memory: past it
-    // both reach on). The stack's words go one at a time, each wrapped by
-    // Unicorn too: only one that itself crosses the end reaches on.
+    // both reach on). Unicorn takes the stack's words one at a time, each
+    // wrapped, so only one that itself crosses the end reaches on; but for
+    // a far return it adds to the linear address, and the CS word reaches
+    // on whenever the IP word ends at FFFFh.
     if (const auto operand = decoded && (decoded->wrapsData || decoded->usesStack)
                                  ? WrappingOperandOf(bytes, AddressesOf(state))
                                  : std::nullopt;
         operand && operand->segmentBase + SegmentBytes + operand->bytes <= memory_.conventional().size()) {
         const uint32_t element = decoded->wrapsData ? operand->bytes : decoded->wideStack ? 4 : 2;
-        if ((SegmentBytes - operand->offset) % element != 0) {
+        const std::size_t opcode = OpcodeStart(bytes);
+        const bool farReturn = opcode < bytes.size() && (bytes[opcode] == 0xCA || bytes[opcode] == 0xCB);
+        if (farReturn || (SegmentBytes - operand->offset) % element != 0) {
             cannotFollow("a word across its segment's end, which the processor wraps as an 8086 does");
             return;
         }
