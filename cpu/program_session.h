@@ -64,7 +64,7 @@ constexpr uint32_t SegmentBytes = 0x10000;
 
 std::string Hex(unsigned value, int digits);
 
-class ProgramSession : private StoreRestartListener {
+class ProgramSession final : private StoreRestartListener {
 public:
     ProgramSession(sim::SimulatedPc& pc, const ProgramImage& program, const RunSettings& settings);
     RunEnd run();
