@@ -278,17 +278,24 @@ std::optional<WrappingOperand> StackPastTheEnd(const ZydisDecodedInstruction& in
     return std::nullopt;
 }
 
+// The instruction at the start of `bytes` with its operands; false where
+// Zydis finds none.
+bool DecodeWithOperands(std::span<const uint8_t> bytes, ZydisDecodedInstruction& instruction,
+                        ZydisDecodedOperand (&operands)[ZYDIS_MAX_OPERAND_COUNT]) {
+    ZydisDecoderContext context;
+    return ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) &&
+           ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
+                                                   instruction.operand_count));
+}
+
 }  // namespace
 
 std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> bytes) {
     if (IsDebugRegisterWrite(bytes)) return DecodedInstruction{0, InstructionKind::DebugRegisterWrite};
     if (IsTimeStampRead(bytes)) return DecodedInstruction{0, InstructionKind::TimeStampRead};
     ZydisDecodedInstruction instruction;
-    ZydisDecoderContext context;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) ||
-        !ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
-                                                 instruction.operand_count))) {
+    if (!DecodeWithOperands(bytes, instruction, operands)) {
         // Zydis knows these as invalid and stops there.
         if (IsFarTransferThroughRegister(bytes)) {
             return DecodedInstruction{0, InstructionKind::FarThroughRegister};
@@ -307,11 +314,8 @@ std::optional<DecodedInstruction> DecodeInstruction(std::span<const uint8_t> byt
 
 std::optional<WrappingOperand> WrappingOperandOf(std::span<const uint8_t> bytes, const AddressRegisters& registers) {
     ZydisDecodedInstruction instruction;
-    ZydisDecoderContext context;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) ||
-        !ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
-                                                 instruction.operand_count))) {
+    if (!DecodeWithOperands(bytes, instruction, operands)) {
         return std::nullopt;
     }
     const ZydisDecodedOperand* operand = FixedOffsetPastTheEnd(instruction, operands);
@@ -323,12 +327,9 @@ std::optional<WrappingOperand> WrappingOperandOf(std::span<const uint8_t> bytes,
 std::vector<MemoryRange> MemoryAccesses(std::span<const uint8_t> bytes, const AddressRegisters& registers,
                                         bool reads) {
     ZydisDecodedInstruction instruction;
-    ZydisDecoderContext context;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
     std::vector<MemoryRange> ranges;
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&Decoder(), &context, bytes.data(), bytes.size(), &instruction)) ||
-        !ZYAN_SUCCESS(ZydisDecoderDecodeOperands(&Decoder(), &context, &instruction, operands,
-                                                 instruction.operand_count))) {
+    if (!DecodeWithOperands(bytes, instruction, operands)) {
         return ranges;
     }
     const ZydisOperandActions wanted = reads ? ZYDIS_OPERAND_ACTION_MASK_READ : ZYDIS_OPERAND_ACTION_MASK_WRITE;
