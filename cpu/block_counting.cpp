@@ -31,6 +31,7 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
+    if (code.endsInFlagLoop && !flagLoopHooked(code, linear)) [[unlikely]] return;
     // (Below the segment's start too: a jump with a 32-bit operand. And
     // stackWatch holds `stepped` too: one look for both, and the session's
     // part only for blocks that step or use the stack.)

@@ -28,6 +28,7 @@ InstructionKind KindOf(ZydisMnemonic mnemonic) {
         case ZYDIS_MNEMONIC_OUTSB: case ZYDIS_MNEMONIC_OUTSW: case ZYDIS_MNEMONIC_OUTSD:
             return InstructionKind::Port;
         case ZYDIS_MNEMONIC_HLT: return InstructionKind::Halt;
+        case ZYDIS_MNEMONIC_LOOPE: case ZYDIS_MNEMONIC_LOOPNE: return InstructionKind::FlagLoop;
         default: return InstructionKind::Plain;
     }
 }

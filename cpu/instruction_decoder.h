@@ -17,6 +17,9 @@ enum class InstructionKind : uint8_t {
     FarThroughRegister,  // a 386 refuses it; Unicorn 2.0.1 runs it wrongly
     DebugRegisterWrite,  // not run: Unicorn 2.0.1 crashes on the breakpoint it arms
     TimeStampRead,       // rdtsc: a 386 refuses it; Unicorn reads the host's counter
+    // loope, loopne: Unicorn 2.0.1 (QEMU 5) leaves the flags' lazy state
+    // stale where CX runs out, unless a hook is on the instruction
+    FlagLoop,
 };
 
 // Registers by family (AL, AH, AX and EAX are one), as bits.

@@ -10,6 +10,7 @@
 //   interrupt_dispatch.cpp  the program's interrupts, to DOS and the firmware
 //   interrupt_vectors.cpp   int n through the vector table, the ROM's and DOS's escapes
 //   hardware_interrupts.cpp the interrupt controller's requests, and hlt
+//   flag_loops.cpp          a hook on each loope and loopne, for their flags
 // Every hook catches whatever the simulated PC throws (a stop request, an
 // allocation failure) and stops the processor: no C++ exception may cross
 // Unicorn's C frames. It is thrown again once uc_emu_start has returned;
@@ -159,6 +160,10 @@ private:
     void enterHardwareInterrupt(uint16_t returnIp, uint32_t flags);
     void halt(uint32_t linear);
 
+    // loope and loopne (flag_loops.cpp).
+    bool flagLoopHooked(const TranslatedBlock& code, uint32_t linear);
+    static void OnFlagLoop(uc_engine*, uint64_t, uint32_t, void*) {}
+
     sim::SimulatedPc& pc_;
     const RunSettings& settings_;
     const uint64_t instructionLimit_;  // the settings', read by every block
@@ -202,6 +207,8 @@ private:
     std::size_t nextPort_ = 0;
     uint16_t cs_ = PcMemory::ProgramSegment;
     bool csMoved_ = false;  // the block before may have changed CS
+    // The loope and loopne instructions that have a hook, by linear address.
+    std::vector<std::pair<uint32_t, uc_hook>> flagLoops_;
     // The range that runs an instruction at a time.
     std::optional<uc_hook> stepHook_;
     uint32_t stepBegin_ = 0, stepEnd_ = 0;

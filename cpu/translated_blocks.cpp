@@ -120,6 +120,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
         block.writesMemory = block.writesMemory || instruction->writesMemory;
         addressing |= instruction->addressing;
         block.holdsOffInterrupts = HoldsOffInterrupts(std::span(bytes).subspan(offset));
+        block.endsInFlagLoop = instruction->kind == InstructionKind::FlagLoop;
         offset += instruction->length;
         if (offset < size && (instruction->writes & addressing) != 0) block.replaysFaults = true;
     }

@@ -54,6 +54,9 @@ struct TranslatedBlock {
     // How far its instructions may move SP from where it begins, with a
     // 32-bit stack operation among them (WideStack).
     uint32_t stackReach = 0;
+    // Its last instruction is a loope or loopne, which must have a hook of
+    // its own (cpu/flag_loops.cpp).
+    bool endsInFlagLoop = false;
     // The vector of its last instruction if that is an `int n`: the
     // interrupt that ends the block is known without looking again.
     int16_t intNumber = -1;

@@ -186,6 +186,10 @@ const std::string PushesWithSpOneAfterAnEvenMove =
     "\xB8\x34\x12\xBC\x01\x10\xEB\x00\x50\xEB\x00\x81\xEC\xFE\x0F\x50\xA0\x00\x00\x02\x06\xFF\xFF\xBB\x00\x20"
     "\x8E\xC3\x26\x02\x06\x00\x00\xB4\x4C\xCD\x21"s;
 
+// mov cx, 1; L: cmp al, al; loopz L (CX runs out); pushf; pop ax; and al,
+// D5h (CF, PF, AF, ZF, SF); exit with AL: cmp's flags, ZF and PF.
+const std::string FlagsAfterLoopzRunsOut = "\xB9\x01\x00\x38\xC0\xE1\xFC\x9C\x58\x24\xD5\xB4\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -268,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"InterruptAndIretWithSpThree", InterruptsWithSpThree, NoLimit, 0x50, ""},
         Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""},
         Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""},
-        Row{"PushWithSpOneAfterAnEvenMove", PushesWithSpOneAfterAnEvenMove, NoLimit, 0x46, ""}));
+        Row{"PushWithSpOneAfterAnEvenMove", PushesWithSpOneAfterAnEvenMove, NoLimit, 0x46, ""},
+        Row{"FlagsAfterLoopzRunsOut", FlagsAfterLoopzRunsOut, NoLimit, 0x44, ""}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

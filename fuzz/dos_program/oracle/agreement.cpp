@@ -152,4 +152,23 @@ Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit) 
     return verdict;
 }
 
+std::optional<FirstDifference> FindFirstDifference(const std::vector<uint8_t>& program, bool strict, uint64_t limit) {
+    auto loaded = dos::LoadComImage(program, "program");
+    if (!std::holds_alternative<dos::ComImage>(loaded)) return std::nullopt;
+    const auto& image = std::get<dos::ComImage>(loaded);
+    for (uint64_t k = 1; k <= limit; ++k) {
+        const Observed oracle = Observe([&](sim::SimulatedPc& pc, Observed& seen) {
+            seen.stepped = RunStepped(pc, image, Settings(strict, k));
+            seen.end = seen.stepped.end;
+        });
+        if (!oracle.stepped.cannotFollow.empty()) return std::nullopt;
+        const Observed run = Processor(image, strict, k);
+        if (run.end.status != oracle.end.status || run.end.problem != oracle.end.problem) {
+            return FirstDifference{k, Describe(run.end), Describe(oracle.end)};
+        }
+        if (oracle.end.status != dos::InstructionLimit) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace oracle

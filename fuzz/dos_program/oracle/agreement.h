@@ -25,4 +25,13 @@ struct Verdict {
 // instructions, the strict firmware when `strict`.
 Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit);
 
+// For a closer look at a disagreement: the smallest instruction limit, up
+// to `limit`, at which the two runs end otherwise, with both ends; nothing
+// if they end alike at every limit.
+struct FirstDifference {
+    uint64_t limit = 0;
+    std::string processor, oracle;
+};
+std::optional<FirstDifference> FindFirstDifference(const std::vector<uint8_t>& program, bool strict, uint64_t limit);
+
 }  // namespace oracle

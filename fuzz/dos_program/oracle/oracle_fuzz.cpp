@@ -4,6 +4,9 @@
 //   oracle_fuzz KIND COUNT [FIRST]   (KIND: random, structured, self-modifying, prefixed)
 // or runs one program as the oracle does, for a closer look at a finding:
 //   oracle_fuzz --run FILE.COM LIMIT [--strict]
+// or finds the smallest instruction limit at which a seed's two runs end
+// otherwise (the instruction where they part):
+//   oracle_fuzz --first-difference KIND SEED
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,11 +41,36 @@ int RunOne(const char* path, uint64_t limit, bool strict) {
     return 0;
 }
 
+
+const oracle::ProgramKind* KindNamed(const std::string& name) {
+    for (const auto& kind : oracle::ProgramKinds) {
+        if (oracle::KindName(kind) == name) return &kind;
+    }
+    std::fprintf(stderr, "oracle_fuzz: no kind '%s'\n", name.c_str());
+    return nullptr;
+}
+
+int ShowFirstDifference(const oracle::ProgramKind& kind, uint64_t seed) {
+    const auto found = oracle::FindFirstDifference(oracle::MakeProgram(kind, seed), seed % 2 == 1, 3000);
+    if (!found) {
+        std::printf("seed %llu: the two end alike at every limit\n", static_cast<unsigned long long>(seed));
+        return 0;
+    }
+    std::printf("seed %llu, --instruction-limit %llu:\n  processor %s\n  oracle    %s\n",
+                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(found->limit),
+                found->processor.c_str(), found->oracle.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--run") {
         return RunOne(argv[2], std::strtoull(argv[3], nullptr, 10), argc == 5 && std::string(argv[4]) == "--strict");
+    }
+    if (argc == 4 && std::string(argv[1]) == "--first-difference") {
+        const oracle::ProgramKind* kind = KindNamed(argv[2]);
+        return kind ? ShowFirstDifference(*kind, std::strtoull(argv[3], nullptr, 10)) : 2;
     }
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: oracle_fuzz KIND COUNT [FIRST]\n");
@@ -51,14 +79,8 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     const uint64_t count = std::strtoull(argv[2], nullptr, 10);
     const uint64_t first = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 0;
-    const oracle::ProgramKind* kind = nullptr;
-    for (const auto& k : oracle::ProgramKinds) {
-        if (oracle::KindName(k) == name) kind = &k;
-    }
-    if (!kind) {
-        std::fprintf(stderr, "oracle_fuzz: no kind '%s'\n", name.c_str());
-        return 2;
-    }
+    const oracle::ProgramKind* kind = KindNamed(name);
+    if (!kind) return 2;
     uint64_t disagreed = 0, unfollowed = 0, unjudged = 0, instructions = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         const auto program = oracle::MakeProgram(*kind, seed);
