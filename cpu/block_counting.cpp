@@ -39,6 +39,7 @@ using namespace run_constants;
     if ((code.stackWatch != 0 && (code.stackWatch & stackWatched_) != 0) || offset >= SegmentBytes ||
         offset + size > SegmentBytes || instructions_ + code.count() > instructionLimit_) [[unlikely]] {
         if (!runsWhole(code, linear, size)) {
+            if (code.refused && stopsBeforeRefused(code, linear)) return;
             // With room past the block for an instruction that starts past
             // the segment's end.
             stepFrom(linear, linear + size + MaxInstructionBytes);

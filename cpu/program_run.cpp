@@ -96,6 +96,11 @@ uc_err ProgramSession::runToTheEnd() {
             cpu_.flushTranslations();
         }
         if (replay_.active && !pending_ && !end_) continue;
+        if (error == UC_ERR_OK && !restart_ && !pending_ && !end_ && !exits_.empty() && atExit()) continue;
+        if (runAgain_ && !pending_ && !end_) {
+            runAgain_ = false;
+            continue;
+        }
         if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;
         cpu_.write(UC_X86_REG_EIP, restartIp_);
     }

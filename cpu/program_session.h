@@ -11,6 +11,7 @@
 //   interrupt_vectors.cpp   int n through the vector table, the ROM's and DOS's escapes
 //   hardware_interrupts.cpp the interrupt controller's requests, and hlt
 //   flag_loops.cpp          a hook on each loope and loopne, for their flags
+//   code_exits.cpp          where Unicorn must translate nothing
 // Every hook catches whatever the simulated PC throws (a stop request, an
 // allocation failure) and stops the processor: no C++ exception may cross
 // Unicorn's C frames. It is thrown again once uc_emu_start has returned;
@@ -160,6 +161,13 @@ private:
     void enterHardwareInterrupt(uint16_t returnIp, uint32_t flags);
     void halt(uint32_t linear);
 
+    // Where Unicorn must translate nothing (code_exits.cpp).
+    bool fetchedAhead(uint32_t linear);
+    bool stopsBeforeRefused(const TranslatedBlock& code, uint32_t linear);
+    bool atExit();
+    void addExit(uint32_t linear, bool refused);
+    void setExits();
+
     // loope and loopne (flag_loops.cpp).
     bool flagLoopHooked(const TranslatedBlock& code, uint32_t linear);
     static void OnFlagLoop(uc_engine*, uint64_t, uint32_t, void*) {}
@@ -272,6 +280,15 @@ private:
         uint64_t fallbackCount = 0;
         std::string message;
     } replay_;
+    // The addresses Unicorn translates nothing from, and what is there:
+    // code it read ahead from where no memory is (as it translated a block
+    // before any of it ran), or an instruction it cannot translate.
+    struct CodeExit {
+        uint32_t linear = 0;
+        bool refused = false;
+    };
+    std::vector<CodeExit> exits_;
+    bool runAgain_ = false;  // from where it stopped, with the exits as they now are
     uint32_t lastInstruction_ = 0;
     std::optional<uint16_t> placeCs_;  // see placeSegment()
     std::optional<RunEnd> end_;

@@ -106,6 +106,7 @@ TranslatedBlock TranslatedBlocks::decode(uint32_t address, uint32_t size) const 
     StackParity parity;
     while (offset < size) {
         const auto instruction = DecodeInstruction(std::span(bytes).subspan(offset));
+        if (instruction && instruction->kind == InstructionKind::FarThroughRegister) block.refused = address + offset;
         if (!instruction || instruction->kind == InstructionKind::Halt ||
             instruction->kind == InstructionKind::FarThroughRegister ||
             instruction->kind == InstructionKind::DebugRegisterWrite ||

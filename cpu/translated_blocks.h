@@ -54,6 +54,10 @@ struct TranslatedBlock {
     // How far its instructions may move SP from where it begins, with a
     // 32-bit stack operation among them (WideStack).
     uint32_t stackReach = 0;
+    // A far transfer through a register, which Unicorn cannot always
+    // translate (a 386 refuses it), at this linear address: the block is
+    // translated again to end before it (cpu/code_exits.cpp).
+    std::optional<uint32_t> refused;
     // Its last instruction is a loope or loopne, which must have a hook of
     // its own (cpu/flag_loops.cpp).
     bool endsInFlagLoop = false;

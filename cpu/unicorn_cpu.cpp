@@ -25,6 +25,7 @@ UnicornCpu::UnicornCpu() {
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_), "uc_open");
     cr0AtStart_ = read(UC_X86_REG_CR0);
+    check(uc_ctl_exits_enable(engine_), "uc_ctl_exits_enable");
     TranslationsFlushed();
 }
 
@@ -152,6 +153,10 @@ uc_hook UnicornCpu::addHook(int type, void* callback, void* data, uint64_t begin
 void UnicornCpu::removeHook(uc_hook hook) {
     UnicornAbortLanding none(nullptr);
     check(uc_hook_del(engine_, hook), "uc_hook_del");
+}
+
+void UnicornCpu::setExits(std::span<const uint64_t> exits) {
+    check(uc_ctl_set_exits(engine_, const_cast<uint64_t*>(exits.data()), exits.size()), "uc_ctl_set_exits");
 }
 
 void UnicornCpu::addInstructionHook(uc_x86_insn instruction, void* callback, void* data) {

@@ -49,6 +49,10 @@ public:
     // translated after it: the processor steps with hooks of its own.)
     uc_err run();
     void stop();
+    // Linear addresses Unicorn translates nothing from: a run stops, with
+    // UC_ERR_OK, as it comes to run code there. (What was translated before
+    // runs through them: retranslate it.)
+    void setExits(std::span<const uint64_t> exits);
     // Drops what Unicorn has translated of the linear range [begin, end),
     // so that the next run translates it anew.
     void retranslate(uint64_t begin, uint64_t end);

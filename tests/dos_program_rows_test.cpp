@@ -190,6 +190,17 @@ const std::string PushesWithSpOneAfterAnEvenMove =
 // D5h (CF, PF, AF, ZF, SF); exit with AL: cmp's flags, ZF and PF.
 const std::string FlagsAfterLoopzRunsOut = "\xB9\x01\x00\x38\xC0\xE1\xFC\x9C\x58\x24\xD5\xB4\x4C\xCD\x21"s;
 
+// jmp far AFDF:FFFE, the colour adapter's last word as the power-on screen
+// holds it (20h 07h: and [bx], al); IP wraps to AFDF:0000, where no memory
+// is. (The bytes after it run on to C0000h, where nothing answers, and
+// Unicorn translating ahead fetched there before the and had run.)
+const std::string JumpToTheScreensLastWord = "\xEA\xFE\xFF\xDF\xAF"s;
+
+// popa with SP = FFFEh (its words wrap: its block runs again from the
+// next instruction); xor cx, cx; jmp far through SI, which a 386 refuses
+// and Unicorn cannot translate in a block that begins there.
+const std::string FarJumpThroughARegisterInABlockBegunAnew = "\x61\x31\xC9\xFF\xEE"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -273,7 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""},
         Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""},
         Row{"PushWithSpOneAfterAnEvenMove", PushesWithSpOneAfterAnEvenMove, NoLimit, 0x46, ""},
-        Row{"FlagsAfterLoopzRunsOut", FlagsAfterLoopzRunsOut, NoLimit, 0x44, ""}));
+        Row{"FlagsAfterLoopzRunsOut", FlagsAfterLoopzRunsOut, NoLimit, 0x44, ""},
+        Row{"CodeFetchedAheadIsNoFetch", JumpToTheScreensLastWord, NoLimit, 104,
+            "at AFDF:0000: fetch outside the PC's memory, at linear address AFDF0h"},
+        Row{"FarJumpThroughARegisterInABlockBegunAnew", FarJumpThroughARegisterInABlockBegunAnew, NoLimit, 102,
+            At + "0103: invalid opcode (exception 6), bytes FF EE 00 00"},
+        Row{"FarJumpThroughARegisterInABlockBegunAnewOneShort", FarJumpThroughARegisterInABlockBegunAnew, 2, 106,
+            Limit("0103", 2)},
+        Row{"CodeFetchedAheadIsNoFetchOneShort", JumpToTheScreensLastWord, 1, 106,
+            "at AFDF:FFFE: still running after 1 instructions (--instruction-limit)"}));
 
 // int 21h function 09h with a 60,000-byte string, for ever: the time limit
 // is looked at between calls, not only every so many of them.

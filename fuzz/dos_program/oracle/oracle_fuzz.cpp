@@ -3,7 +3,8 @@
 // figures, and exits 1 if any did.
 //   oracle_fuzz KIND COUNT [FIRST]   (KIND: random, structured, self-modifying, prefixed)
 // or runs one program as the oracle does, for a closer look at a finding:
-//   oracle_fuzz --run FILE.COM LIMIT [--strict]
+//   oracle_fuzz --run FILE.COM LIMIT [--strict] [--steps]
+// (--steps: each instruction as it begins, with the registers)
 // or finds the smallest instruction limit at which a seed's two runs end
 // otherwise (the instruction where they part):
 //   oracle_fuzz --first-difference KIND SEED
@@ -21,7 +22,7 @@
 
 namespace {
 
-int RunOne(const char* path, uint64_t limit, bool strict) {
+int RunOne(const char* path, uint64_t limit, bool strict, bool steps) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto loaded = dos::LoadComImage(bytes, path);
@@ -34,7 +35,7 @@ int RunOne(const char* path, uint64_t limit, bool strict) {
     dos::RunSettings settings;
     settings.limits.instructions = limit;
     settings.strictFirmware = strict;
-    const oracle::SteppedEnd end = oracle::RunStepped(pc, std::get<dos::ComImage>(loaded), settings);
+    const oracle::SteppedEnd end = oracle::RunStepped(pc, std::get<dos::ComImage>(loaded), settings, steps ? stdout : nullptr);
     std::printf("status %d \"%s\" after %llu instructions, the last at %s%s\n", end.end.status, end.end.problem.c_str(),
                 static_cast<unsigned long long>(end.instructions), end.lastCounted.c_str(),
                 end.cannotFollow.empty() ? "" : (", not followed: " + end.cannotFollow).c_str());
@@ -66,7 +67,13 @@ int ShowFirstDifference(const oracle::ProgramKind& kind, uint64_t seed) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--run") {
-        return RunOne(argv[2], std::strtoull(argv[3], nullptr, 10), argc == 5 && std::string(argv[4]) == "--strict");
+        const auto given = [&](const char* option) {
+            for (int i = 4; i < argc; ++i) {
+                if (std::string(argv[i]) == option) return true;
+            }
+            return false;
+        };
+        return RunOne(argv[2], std::strtoull(argv[3], nullptr, 10), given("--strict"), given("--steps"));
     }
     if (argc == 4 && std::string(argv[1]) == "--first-difference") {
         const oracle::ProgramKind* kind = KindNamed(argv[2]);

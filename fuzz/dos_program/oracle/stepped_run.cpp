@@ -51,13 +51,14 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
-Stepper::Stepper(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings)
+Stepper::Stepper(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings, std::FILE* steps)
     : pc_(pc),
       settings_(settings),
       memory_(pc),
       dispatch_(pc, cpu_, memory_, settings),
       frames_(cpu_, pc.memory().bytes()),
-      charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())) {
+      charge_(pc.config().instructionTime.value_or(sim::InstructionTime::None())),
+      steps_(steps) {
     memory_.mapInto(cpu_);
     ProgramImage program;
     program.code = image;
@@ -84,6 +85,19 @@ SteppedEnd Stepper::run() {
     for (;;) {
         restart_ = false;
         error = cpu_.run();
+        if (readAheadAt_ && error == UC_ERR_OK && !restart_ && !pending_ && !ended_) {
+            // The program came to run code there: it is fetched now.
+            readAheadAt_.reset();
+            cpu_.setExits({});
+            cpu_.flushTranslations();
+            continue;
+        }
+        if (readAheadAgain_ && !pending_ && !ended_) {
+            readAheadAgain_ = false;
+            cpu_.flushTranslations();
+            flush_ = false;
+            continue;
+        }
         if (error != UC_ERR_OK || pending_ || ended_ || !restart_) break;
         cpu_.write(UC_X86_REG_EIP, restartIp_);
         // Every translation goes where some must: Unicorn 2.0.1 drops a
@@ -257,6 +271,7 @@ void Stepper::code(uint32_t linear) {
     // hlt and a far transfer through a register end the run as they
     // begin: within the limit, they count.
     ++count_;
+    if (steps_) showStep(state, offset, bytes);
     straddleRan_ = parked_;
     shadow_ = HoldsOffInterrupts(bytes);
     // Where an end at this instruction would be placed.
@@ -342,6 +357,18 @@ void Stepper::finishStraddle() {
 void Stepper::invalid(uc_mem_type type, uint32_t address) {
     const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    // Unicorn translating ahead of the instruction it is to run, from where
+    // no memory is: a PC fetches nothing there until the program runs code
+    // there. The run goes again, translating no further.
+    const uint32_t next = (cpu_.read(UC_X86_REG_CS) << 4) + cpu_.read(UC_X86_REG_IP);
+    if (fetch && address > next && readAheadAt_ != address) {
+        readAheadAt_ = address;
+        const uint64_t exit = address;
+        cpu_.setExits(std::span(&exit, 1));
+        flush_ = true;
+        readAheadAgain_ = true;
+        return;
+    }
     if (fetch) last_ = address;
     // Where nothing answers, a PC's processor would find FFh FFh there.
     if (fetch && PcMemory::NothingAnswersAt(address)) {
@@ -381,8 +408,24 @@ void Stepper::cannotFollow(std::string why) {
     cpu_.stop();
 }
 
-SteppedEnd RunStepped(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings) {
-    Stepper stepper(pc, image, settings);
+void Stepper::showStep(const State& state, uint32_t offset, const std::vector<uint8_t>& bytes) const {
+    std::fprintf(steps_, "%llu %04X:%04X", static_cast<unsigned long long>(count_), state[9] & 0xFFFFu, offset);
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (i < bytes.size()) {
+            std::fprintf(steps_, " %02X", bytes[i]);
+        } else {
+            std::fprintf(steps_, "   ");
+        }
+    }
+    static constexpr const char* Names[] = {"ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "es", "cs", "ss", "ds"};
+    for (std::size_t i = 0; i < std::size(Names); ++i) {
+        if (i != 9) std::fprintf(steps_, " %s=%04X", Names[i], state[i] & 0xFFFFu);
+    }
+    std::fprintf(steps_, " flags=%04X\n", state[14] & 0xFFFFu);
+}
+
+SteppedEnd RunStepped(sim::SimulatedPc& pc, const ComImage& image, const RunSettings& settings, std::FILE* steps) {
+    Stepper stepper(pc, image, settings, steps);
     return stepper.run();
 }
 

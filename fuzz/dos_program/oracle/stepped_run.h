@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "cpu/com_image.h"
@@ -29,7 +30,9 @@ struct SteppedEnd {
 };
 
 // The settings' time limit is not looked at: a program runs to its end or
-// its instruction limit.
-SteppedEnd RunStepped(sim::SimulatedPc& pc, const dos::ComImage& image, const dos::RunSettings& settings);
+// its instruction limit. With `steps`, each instruction counted is written
+// there as it begins, with its bytes and the registers.
+SteppedEnd RunStepped(sim::SimulatedPc& pc, const dos::ComImage& image, const dos::RunSettings& settings,
+                      std::FILE* steps = nullptr);
 
 }  // namespace oracle

@@ -40,7 +40,7 @@ using State = std::array<uint32_t, StateRegisters.size()>;
 
 class Stepper {
 public:
-    Stepper(sim::SimulatedPc& pc, const dos::ComImage& image, const dos::RunSettings& settings);
+    Stepper(sim::SimulatedPc& pc, const dos::ComImage& image, const dos::RunSettings& settings, std::FILE* steps);
     SteppedEnd run();
 
 private:
@@ -66,6 +66,7 @@ private:
     std::string place(uint32_t linear) const;
     void end(int status, std::string problem, bool outputsKept = false);
     void cannotFollow(std::string why);
+    void showStep(const State& state, uint32_t offset, const std::vector<uint8_t>& bytes) const;
 
     // Interrupts (stepped_interrupts.cpp).
     void interrupt(uint8_t number);
@@ -94,6 +95,10 @@ private:
     State previous_{};
     bool restart_ = false, flush_ = false;
     uint16_t restartIp_ = 0;
+    // Where Unicorn read code ahead from where no memory is (invalid()):
+    // it translates nothing from there until the program runs code there.
+    std::optional<uint32_t> readAheadAt_;
+    bool readAheadAgain_ = false;
     // The instruction just counted holds off hardware interrupts until the
     // next one has run (sti with IF clear, a load of SS).
     bool shadow_ = false;
@@ -114,6 +119,7 @@ private:
     std::array<bool, LongestInstruction> written_{};
     uc_hook writeHook_ = 0;
     SteppedEnd result_;
+    std::FILE* steps_;
     bool ended_ = false;
     std::exception_ptr pending_;
 };
