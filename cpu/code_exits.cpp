@@ -33,6 +33,18 @@ bool ProgramSession::fetchedAhead(uint32_t linear) {
     return true;
 }
 
+// A jump with a 32-bit operand past FFFFh, to where no memory is: IP
+// wraps within the segment, as it does past the segment's end. True if the
+// run goes on there.
+bool ProgramSession::wrapsIpAtFetch() {
+    const uint32_t eip = cpu_.read(UC_X86_REG_EIP);
+    if (eip < SegmentBytes) return false;
+    restart_ = true;
+    restartIp_ = eip & 0xFFFFu;
+    runAgain_ = true;
+    return true;
+}
+
 // A block that holds a far transfer through a register: true if it runs
 // again from its start, translated up to that instruction.
 bool ProgramSession::stopsBeforeRefused(const TranslatedBlock& code, uint32_t linear) {
@@ -66,8 +78,9 @@ bool ProgramSession::atExit() {
     if (found == exits_.end()) return false;
     current_ = nullptr;
     csMoved_ = true;
-    if (!found->refused) {
-        // The program came to run code there: now the fetch is a PC's.
+    // The program came to run code there: now the fetch is a PC's, or the
+    // code there is no longer refused (the program wrote over it).
+    if (!found->refused || !IsFarTransferThroughRegister(wrappedInstruction(linear))) {
         exits_.erase(found);
         setExits();
         cpu_.flushTranslations();

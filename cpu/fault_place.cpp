@@ -59,7 +59,7 @@ void ProgramSession::invalidMemory(uc_mem_type type, uint64_t address) {
     // nothing answers, the processor would find FFh FFh, an invalid opcode
     // (the emulator runs no code from there).
     if (fetch) {
-        if (fetchedAhead(linear)) return;
+        if (fetchedAhead(linear) || wrapsIpAtFetch()) return;
         lastInstruction_ = linear;
         if (PcMemory::NothingAnswersAt(linear)) {
             end(InvalidInstruction, ExceptionName(InvalidOpcodeVector) + ", " + bytesAtLast() +

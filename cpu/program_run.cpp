@@ -99,6 +99,7 @@ uc_err ProgramSession::runToTheEnd() {
         if (error == UC_ERR_OK && !restart_ && !pending_ && !end_ && !exits_.empty() && atExit()) continue;
         if (runAgain_ && !pending_ && !end_) {
             runAgain_ = false;
+            if (restart_) cpu_.write(UC_X86_REG_EIP, restartIp_);
             continue;
         }
         if (error != UC_ERR_OK || pending_ || end_ || !restart_) return error;

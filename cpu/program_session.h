@@ -163,6 +163,7 @@ private:
 
     // Where Unicorn must translate nothing (code_exits.cpp).
     bool fetchedAhead(uint32_t linear);
+    bool wrapsIpAtFetch();
     bool stopsBeforeRefused(const TranslatedBlock& code, uint32_t linear);
     bool atExit();
     void addExit(uint32_t linear, bool refused);

@@ -109,6 +109,7 @@ Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit) 
     });
     if (!oracle.stepped.cannotFollow.empty()) {
         verdict.followed = false;
+        verdict.whyNotFollowed = oracle.stepped.cannotFollow;
         return verdict;
     }
     const uint64_t count = oracle.stepped.instructions;
@@ -117,6 +118,14 @@ Verdict Judge(const std::vector<uint8_t>& program, bool strict, uint64_t limit) 
     const Observed run = Processor(image, strict, limited ? limit : count);
     std::ostringstream why;
     if (oracle.stepped.placeIsABlocks) {
+        // Unicorn gave up on a block the oracle was to run (its engine is
+        // lost), which the processor translated only up to the instruction
+        // it cannot (cpu/code_exits.cpp).
+        if (!GaveUp(run.end)) {
+            verdict.followed = false;
+            verdict.whyNotFollowed = "Unicorn gave up translating a block the processor ran";
+            return verdict;
+        }
         if (run.end.status != oracle.end.status || WithoutPlace(run.end.problem) != WithoutPlace(oracle.end.problem)) {
             why << "end: processor " << Describe(run.end) << ", oracle " << Describe(oracle.end) << "\n";
         }

@@ -13,6 +13,7 @@ namespace oracle {
 
 struct Verdict {
     bool followed = true;      // false: the oracle could not follow the program
+    std::string whyNotFollowed;
     std::string disagreement;  // empty when the two agree
     uint64_t instructions = 0;
     // A run ended as Unicorn read code ahead past the end of a stretch of

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <variant>
@@ -89,11 +90,15 @@ int main(int argc, char** argv) {
     const oracle::ProgramKind* kind = KindNamed(name);
     if (!kind) return 2;
     uint64_t disagreed = 0, unfollowed = 0, unjudged = 0, instructions = 0;
+    std::map<std::string, uint64_t> whyNotFollowed;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         const auto program = oracle::MakeProgram(*kind, seed);
         const oracle::Verdict verdict = oracle::Judge(program, seed % 2 == 1, 3000);
         instructions += verdict.instructions;
-        if (!verdict.followed) ++unfollowed;
+        if (!verdict.followed) {
+            ++unfollowed;
+            ++whyNotFollowed[verdict.whyNotFollowed];
+        }
         if (verdict.unjudged) ++unjudged;
         if (verdict.disagreement.empty()) continue;
         ++disagreed;
@@ -111,5 +116,8 @@ int main(int argc, char** argv) {
                 name.c_str(), static_cast<unsigned long long>(count), static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(disagreed), static_cast<unsigned long long>(unfollowed),
                 static_cast<unsigned long long>(unjudged), static_cast<unsigned long long>(instructions));
+    for (const auto& [why, times] : whyNotFollowed) {
+        std::printf("  not followed %llu times: %s\n", static_cast<unsigned long long>(times), why.c_str());
+    }
     return disagreed == 0 ? 0 : 1;
 }
