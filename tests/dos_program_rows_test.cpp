@@ -201,6 +201,13 @@ const std::string JumpToTheScreensLastWord = "\xEA\xFE\xFF\xDF\xAF"s;
 // and Unicorn cannot translate in a block that begins there.
 const std::string FarJumpThroughARegisterInABlockBegunAnew = "\x61\x31\xC9\xFF\xEE"s;
 
+// mov byte [0105h], B4h: the jmp far through SI at 0105h (FF EE) becomes
+// mov ah, EEh before it runs; mov al, ah; exit with AL.
+const std::string RefusedInstructionWrittenOverFirst = "\xC6\x06\x05\x01\xB4\xFF\xEE\x88\xE0\xB4\x4C\xCD\x21"s;
+// jmp far 1000:00280108h (a 32-bit offset, to past the PC's memory): IP
+// wraps to 0108h; exit with AL = 42h.
+const std::string JumpWithA32BitOperandPastThePcsMemory = "\x66\xEA\x08\x01\x28\x00\x00\x10\xB8\x42\x4C\xCD\x21"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -291,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
             At + "0103: invalid opcode (exception 6), bytes FF EE 00 00"},
         Row{"FarJumpThroughARegisterInABlockBegunAnewOneShort", FarJumpThroughARegisterInABlockBegunAnew, 2, 106,
             Limit("0103", 2)},
+        Row{"RefusedInstructionWrittenOverBeforeItRuns", RefusedInstructionWrittenOverFirst, NoLimit, 0xEE, ""},
+        Row{"JumpWithA32BitOperandPastThePcsMemory", JumpWithA32BitOperandPastThePcsMemory, NoLimit, 0x42, ""},
         Row{"CodeFetchedAheadIsNoFetchOneShort", JumpToTheScreensLastWord, 1, 106,
             "at AFDF:FFFE: still running after 1 instructions (--instruction-limit)"}));
 
