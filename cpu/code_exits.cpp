@@ -73,7 +73,14 @@ void ProgramSession::setExits() {
 // The run stopped with nothing to say: true if it is at an exit, and goes on.
 bool ProgramSession::atExit() {
     cs_ = static_cast<uint16_t>(cpu_.read(UC_X86_REG_CS));
-    const uint32_t linear = segmentBase() + (cpu_.read(UC_X86_REG_IP) & 0xFFFFu);
+    const uint32_t eip = cpu_.read(UC_X86_REG_EIP);
+    // Run on past the segment's end, into the exit of the next: IP wraps
+    // within the segment, and the exit stays.
+    if (eip >= SegmentBytes) {
+        cpu_.write(UC_X86_REG_EIP, eip & 0xFFFFu);
+        return true;
+    }
+    const uint32_t linear = segmentBase() + eip;
     const auto found = std::find_if(exits_.begin(), exits_.end(), [linear](const CodeExit& exit) { return exit.linear == linear; });
     if (found == exits_.end()) return false;
     current_ = nullptr;

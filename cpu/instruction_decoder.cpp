@@ -226,6 +226,9 @@ void AddStackEffects(const ZydisDecodedInstruction& instruction, std::span<const
             const ZydisDecodedOperand* released = ExplicitImmediate(instruction, operands);
             decoded.setsStackParity = OddImmediate(released);
             if (released) reachWith(static_cast<uint32_t>(released->imm.value.u & 0xFFFFu));
+            // Unicorn reads a far return's CS word on from its IP word's
+            // end, with no wrap: across FFFFh with SP even too (FFFEh).
+            if (instruction.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR) decoded.wideStack = true;
             return;
         }
         default: break;

@@ -50,8 +50,9 @@ struct DecodedInstruction {
     RegisterFamilies stackTo = 0;
     // It sets SP before it uses the stack (leave).
     bool stackAfterSetting = false;
-    // A 32-bit stack operation: its double word may run across FFFFh with
-    // SP even (a push with SP = 2).
+    // A 32-bit stack operation, or a far return: its double word, or its
+    // frame, may run across FFFFh with SP even (a push with SP = 2, a far
+    // return with SP = FFFEh).
     bool wideStack = false;
     // How far it may move SP: its stack operands' bytes and an add or sub
     // of an immediate (enter's frame), at most FFFFh.

@@ -208,6 +208,17 @@ const std::string RefusedInstructionWrittenOverFirst = "\xC6\x06\x05\x01\xB4\xFF
 // wraps to 0108h; exit with AL = 42h.
 const std::string JumpWithA32BitOperandPastThePcsMemory = "\x66\xEA\x08\x01\x28\x00\x00\x10\xB8\x42\x4C\xCD\x21"s;
 
+// mov word [0], 1000h; mov word [0FFFEh], 0110h; retf with SP = FFFEh:
+// its CS word is at offset 0 (Unicorn read it on past FFFFh); at
+// 1000:0110, exit with AL = 46h.
+const std::string FarReturnWithSpFFFEh =
+    "\xC7\x06\x00\x00\x00\x10\xC7\x06\xFE\xFF\x10\x01\xCB\x90\x90\x90\xB8\x46\x4C\xCD\x21"s;
+
+// jmp far 9000:FFFEh: add [bx+si], al (free memory's zeros) ends at the
+// segment's end, where A0000h holds no memory (Unicorn, translating
+// ahead, fetched there); IP wraps to 9000:0000h.
+const std::string RunOnToTheEndBeforeNoMemory = "\xEA\xFE\xFF\x00\x90"s;
+
 class Rows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Rows, AnswerAsAPcAndAsTheOracle) {
@@ -291,6 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"DoubleWordPushWithSpTwo", PushesADoubleWordWithSpTwo, NoLimit, 0x33, ""},
         Row{"FrameWithSpOneInOneBlock", KeepsAFrameWithSpOne, NoLimit, 0x24, ""},
         Row{"PushWithSpOneAfterAnEvenMove", PushesWithSpOneAfterAnEvenMove, NoLimit, 0x46, ""},
+        Row{"FarReturnWithSpFFFEh", FarReturnWithSpFFFEh, NoLimit, 0x46, ""},
+        Row{"RunOnToTheEndBeforeNoMemory", RunOnToTheEndBeforeNoMemory, 3, 106,
+            "at 9000:0002: still running after 3 instructions (--instruction-limit)"},
         Row{"FlagsAfterLoopzRunsOut", FlagsAfterLoopzRunsOut, NoLimit, 0x44, ""},
         Row{"CodeFetchedAheadIsNoFetch", JumpToTheScreensLastWord, NoLimit, 104,
             "at AFDF:0000: fetch outside the PC's memory, at linear address AFDF0h"},

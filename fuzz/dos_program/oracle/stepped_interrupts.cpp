@@ -35,6 +35,10 @@ uint32_t Linear(FarAddress at) { return (uint32_t{at.segment} << 4) + at.offset;
 
 void Stepper::interrupt(uint8_t number) {
     const InterruptState state = dispatch_.state();
+    if (wrapped_.active) {  // what answers reads the PC's memory
+        settleWrappedData();
+        restartAt(static_cast<uint16_t>(state.ip));
+    }
     if (parked_) {  // what answers reads the PC's memory
         finishStraddle();
         restartAt(static_cast<uint16_t>(state.ip));

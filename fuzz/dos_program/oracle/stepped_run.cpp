@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t InvalidOpcodeVector = 6;
 constexpr uint8_t HaltOpcode = 0xF4;
 constexpr uint8_t EnterOpcode = 0xC8;
+constexpr uint32_t LongestWrite = 16;  // no write Unicorn makes at once is wider
 
 bool SameRegisters(const State& a, const State& b) { return std::equal(a.begin(), a.end() - 1, b.begin()); }
 
@@ -35,6 +36,11 @@ std::size_t OpcodeStart(const std::vector<uint8_t>& bytes) {
 
 // Whether the instruction holds off hardware interrupts until the next one
 // has run, as the 8086 does: sti, a load of SS (mov ss, pop ss).
+bool FarReturn(const std::vector<uint8_t>& bytes) {
+    const std::size_t opcode = OpcodeStart(bytes);
+    return opcode < bytes.size() && (bytes[opcode] == 0xCA || bytes[opcode] == 0xCB);
+}
+
 bool HoldsOffInterrupts(const std::vector<uint8_t>& bytes) {
     const std::size_t i = OpcodeStart(bytes);
     if (i >= bytes.size()) return false;
@@ -92,6 +98,11 @@ SteppedEnd Stepper::run() {
             cpu_.flushTranslations();
             continue;
         }
+        if (ipWrapped_ && !pending_ && !ended_) {
+            ipWrapped_ = false;
+            cpu_.write(UC_X86_REG_EIP, restartIp_);
+            continue;
+        }
         if (readAheadAgain_ && !pending_ && !ended_) {
             readAheadAgain_ = false;
             cpu_.flushTranslations();
@@ -106,6 +117,7 @@ SteppedEnd Stepper::run() {
         flush_ = false;
     }
     if (parked_) finishStraddle();
+    settleWrappedData();
     if (pending_) std::rethrow_exception(pending_);
     if (ended_) return result_;
     if (cpu_.aborted()) {
@@ -168,6 +180,15 @@ void Stepper::OnParkedWrite(uc_engine*, uc_mem_type, uint64_t address, int size,
     }
 }
 
+void Stepper::OnWrappedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self) {
+    auto& s = *static_cast<Stepper*>(self);
+    const uint64_t past = s.wrapped_.base + SegmentBytes;
+    for (int i = 0; i < size; ++i) {
+        const uint64_t at = address + static_cast<uint64_t>(i);
+        if (at >= past && at < past + s.wrapped_.count) s.wrapped_.written[at - past] = true;
+    }
+}
+
 void Stepper::restartAt(uint16_t ip) {
     restart_ = true;
     restartIp_ = ip;
@@ -214,6 +235,12 @@ void Stepper::code(uint32_t linear) {
     }
     ranAgain_ = false;
     const uint32_t base = (state[9] & 0xFFFFu) << 4;
+    // The instruction whose word wrapped has run: the code may have changed.
+    if (wrapped_.active && wrapped_.at != linear) {
+        settleWrappedData();
+        restartAt(static_cast<uint16_t>(linear - base));
+        return;
+    }
     const uint32_t offset = linear - base;
     // Unicorn's code buffer must never fill (cpu/unicorn_escapes.h).
     if (!parked_ && TranslatedBytes() >= TranslationBufferBytes / 4) {
@@ -248,18 +275,23 @@ void Stepper::code(uint32_t linear) {
     // both reach on). Unicorn takes the stack's words one at a time, each
     // wrapped, so only one that itself crosses the end reaches on; but for
     // a far return it adds to the linear address, and the CS word reaches
-    // on whenever the IP word ends at FFFFh.
-    if (const auto operand = decoded && (decoded->wrapsData || decoded->usesStack)
+    // on whenever the IP word ends at FFFFh. Those the oracle wraps itself
+    // (wrapData()).
+    if (const auto operand = decoded && (decoded->wrapsData || decoded->usesStack) && !wrapped_.active
                                  ? WrappingOperandOf(bytes, AddressesOf(state))
                                  : std::nullopt;
-        operand && operand->segmentBase + SegmentBytes + operand->bytes <= memory_.conventional().size()) {
-        const uint32_t element = decoded->wrapsData ? operand->bytes : decoded->wideStack ? 4 : 2;
-        const std::size_t opcode = OpcodeStart(bytes);
-        const bool farReturn = opcode < bytes.size() && (bytes[opcode] == 0xCA || bytes[opcode] == 0xCB);
-        if (farReturn || (SegmentBytes - operand->offset) % element != 0) {
-            cannotFollow("a word across its segment's end, which the processor wraps as an 8086 does");
+        operand && operand->segmentBase + SegmentBytes + operand->bytes <= memory_.conventional().size() &&
+        reachesOn(*decoded, *operand, bytes)) {
+        if (parked_) {
+            cannotFollow("a word across its segment's end, of an instruction across the end of its own");
             return;
         }
+        if (const std::size_t opcode = OpcodeStart(bytes); opcode < bytes.size() && bytes[opcode] == EnterOpcode) {
+            cannotFollow("enter's frame across its segment's end (a write hook changes enter)");
+            return;
+        }
+        wrapData(linear, static_cast<uint16_t>(offset), *operand);
+        return;
     }
     last_ = linear;
     placeCs_.reset();
@@ -296,6 +328,13 @@ void Stepper::code(uint32_t linear) {
     }
     previousAt_ = linear;
     previous_ = state;
+}
+
+// Whether Unicorn reaches on past the segment's end for the operand.
+bool Stepper::reachesOn(const DecodedInstruction& decoded, const WrappingOperand& operand,
+                        const std::vector<uint8_t>& bytes) {
+    const uint32_t element = decoded.wrapsData ? operand.bytes : (decoded.wideStack && !FarReturn(bytes)) ? 4 : 2;
+    return FarReturn(bytes) || (SegmentBytes - operand.offset) % element != 0;
 }
 
 // The segment's first bytes past its end, for Unicorn to fetch the
@@ -337,10 +376,49 @@ void Stepper::park(uint32_t linear, uint32_t base, uint32_t length, const std::v
     parked_ = true;
     parkedAt_ = linear;
     straddleRan_ = false;
-    writeHook_ = cpu_.addHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnParkedWrite), this, after,
-                              after + count - 1);
+    writeHook_ = cpu_.addHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnParkedWrite), this,
+                              after - (LongestWrite - 1), after + count - 1);
     flush_ = true;
     restartAt(static_cast<uint16_t>(linear - base));
+}
+
+// The word across its segment's end: its segment's first bytes past the
+// end, where Unicorn reaches on, with a hook on their addresses; the
+// instruction runs again from the start, translated anew, and is counted
+// then.
+void Stepper::wrapData(uint32_t linear, uint16_t ip, const WrappingOperand& operand) {
+    const std::span<uint8_t> memory = memory_.conventional();
+    const uint32_t past = operand.segmentBase + SegmentBytes;
+    // A far return reads its CS word on from the IP word's end.
+    const uint32_t count = std::min<uint32_t>(wrapped_.saved.size(), operand.offset + operand.bytes + 2u - SegmentBytes);
+    std::copy_n(memory.begin() + past, count, wrapped_.saved.begin());
+    std::copy_n(memory.begin() + operand.segmentBase, count, memory.begin() + past);
+    wrapped_.written.fill(false);
+    wrapped_.active = true;
+    wrapped_.at = linear;
+    wrapped_.base = operand.segmentBase;
+    wrapped_.count = count;
+    // Unicorn calls a hook by where a write begins: one that begins before
+    // the end (the push of a double word with SP = 2) is seen too.
+    wrapped_.hook = cpu_.addHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnWrappedWrite), this,
+                                 past - (LongestWrite - 1), past + count - 1);
+    flush_ = true;
+    restartAt(ip);
+}
+
+// The instruction has run (or ended the run): what it wrote past the end
+// goes to the segment's start, and the next segment has its own again.
+void Stepper::settleWrappedData() {
+    if (!wrapped_.active) return;
+    const std::span<uint8_t> memory = memory_.conventional();
+    const uint32_t past = wrapped_.base + SegmentBytes;
+    for (uint32_t i = 0; i < wrapped_.count; ++i) {
+        if (wrapped_.written[i]) memory[wrapped_.base + i] = memory[past + i];
+        memory[past + i] = wrapped_.saved[i];
+    }
+    cpu_.removeHook(wrapped_.hook);
+    wrapped_.active = false;
+    flush_ = true;
 }
 
 void Stepper::finishStraddle() {
@@ -355,11 +433,19 @@ void Stepper::finishStraddle() {
 }
 
 void Stepper::invalid(uc_mem_type type, uint32_t address) {
+    settleWrappedData();
     const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
     // Unicorn translating ahead of the instruction it is to run, from where
     // no memory is: a PC fetches nothing there until the program runs code
     // there. The run goes again, translating no further.
+    // A jump with a 32-bit operand past FFFFh, to where no memory is: IP
+    // wraps within the segment.
+    if (const uint32_t eip = cpu_.read(UC_X86_REG_EIP); fetch && eip >= SegmentBytes) {
+        restartIp_ = static_cast<uint16_t>(eip);
+        ipWrapped_ = true;
+        return;
+    }
     const uint32_t next = (cpu_.read(UC_X86_REG_CS) << 4) + cpu_.read(UC_X86_REG_IP);
     if (fetch && address > next && readAheadAt_ != address) {
         readAheadAt_ = address;

@@ -51,6 +51,7 @@ private:
     static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self);
     static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self);
     static void OnParkedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self);
+    static void OnWrappedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self);
     template <typename Work>
     void guard(Work work);
 
@@ -61,6 +62,10 @@ private:
     std::string bytesAt(uint32_t linear) const;
     void park(uint32_t linear, uint32_t base, uint32_t length, const std::vector<uint8_t>& bytes, const State& state);
     void finishStraddle();
+    static bool reachesOn(const dos::DecodedInstruction& decoded, const dos::WrappingOperand& operand,
+                          const std::vector<uint8_t>& bytes);
+    void wrapData(uint32_t linear, uint16_t ip, const dos::WrappingOperand& operand);
+    void settleWrappedData();
     void invalid(uc_mem_type type, uint32_t address);
     void chargeTo(uint64_t count);
     std::string place(uint32_t linear) const;
@@ -99,6 +104,7 @@ private:
     // it translates nothing from there until the program runs code there.
     std::optional<uint32_t> readAheadAt_;
     bool readAheadAgain_ = false;
+    bool ipWrapped_ = false;  // to restartIp_, at a fetch past FFFFh
     // The instruction just counted holds off hardware interrupts until the
     // next one has run (sti with IF clear, a load of SS).
     bool shadow_ = false;
@@ -118,6 +124,18 @@ private:
     std::array<uint8_t, LongestInstruction> saved_{};
     std::array<bool, LongestInstruction> written_{};
     uc_hook writeHook_ = 0;
+    // The word across its segment's end, while its instruction runs: the
+    // segment's first bytes stand past its end, and what the instruction
+    // writes there is the segment's.
+    struct WrappedData {
+        bool active = false;
+        uint32_t at = 0;      // the instruction, linear
+        uint32_t base = 0;    // its segment's, linear
+        uint32_t count = 0;   // its bytes past the end
+        std::array<uint8_t, 16> saved{};  // the next segment's there
+        std::array<bool, 16> written{};
+        uc_hook hook = 0;
+    } wrapped_;
     SteppedEnd result_;
     std::FILE* steps_;
     bool ended_ = false;
