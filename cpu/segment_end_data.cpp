@@ -21,12 +21,16 @@ void ProgramSession::wrapData(uint32_t linear, std::span<const uint8_t> bytes) {
     if (!instruction || !(instruction->wrapsData || instruction->usesStack)) return;
     const auto operand = WrappingOperandOf(bytes, addressRegisters());
     if (!operand) return;
-    const uint32_t count = operand->offset + uint32_t{operand->bytes} - SegmentBytes;
+    // A frame's words Unicorn takes one at a time, each at SP wrapped: only
+    // the first bytes past the end are ever read there (popad with SP =
+    // FFFEh: EDI's high word).
+    const uint32_t count = std::min<uint32_t>(operand->offset + uint32_t{operand->bytes} - SegmentBytes,
+                                              dataWrap_.hidden.size());
     const uint32_t past = operand->segmentBase + SegmentBytes;
     const std::span<uint8_t> memory = memory_.conventional();
     // Only within conventional memory: past its end, a word at FFFFh still
     // reaches on as Unicorn takes it.
-    if (count > dataWrap_.hidden.size() || past + count > memory.size()) return;
+    if (past + count > memory.size()) return;
     dataWrap_.active = true;
     dataWrap_.at = linear;
     dataWrap_.first = operand->segmentBase;

@@ -180,15 +180,6 @@ void Stepper::OnParkedWrite(uc_engine*, uc_mem_type, uint64_t address, int size,
     }
 }
 
-void Stepper::OnWrappedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self) {
-    auto& s = *static_cast<Stepper*>(self);
-    const uint64_t past = s.wrapped_.base + SegmentBytes;
-    for (int i = 0; i < size; ++i) {
-        const uint64_t at = address + static_cast<uint64_t>(i);
-        if (at >= past && at < past + s.wrapped_.count) s.wrapped_.written[at - past] = true;
-    }
-}
-
 void Stepper::restartAt(uint16_t ip) {
     restart_ = true;
     restartIp_ = ip;
@@ -383,40 +374,41 @@ void Stepper::park(uint32_t linear, uint32_t base, uint32_t length, const std::v
 }
 
 // The word across its segment's end: its segment's first bytes past the
-// end, where Unicorn reaches on, with a hook on their addresses; the
-// instruction runs again from the start, translated anew, and is counted
-// then.
+// end, where Unicorn reaches on; the instruction runs again from the start,
+// translated anew, and is counted then. (Not with a write hook: Unicorn
+// 2.0.1 calls none for a write across a page's end, pusha's with SP = 1
+// at 1FFFFh among them.)
 void Stepper::wrapData(uint32_t linear, uint16_t ip, const WrappingOperand& operand) {
     const std::span<uint8_t> memory = memory_.conventional();
     const uint32_t past = operand.segmentBase + SegmentBytes;
-    // A far return reads its CS word on from the IP word's end.
-    const uint32_t count = std::min<uint32_t>(wrapped_.saved.size(), operand.offset + operand.bytes + 2u - SegmentBytes);
+    const uint32_t count = std::min<uint32_t>(wrapped_.saved.size(), operand.offset + operand.bytes - SegmentBytes);
+    // The instruction is translated anew with those bytes there.
+    if (linear < past + count && linear + LongestInstruction > past) {
+        cannotFollow("a word across its segment's end, whose next segment holds the instruction");
+        return;
+    }
     std::copy_n(memory.begin() + past, count, wrapped_.saved.begin());
-    std::copy_n(memory.begin() + operand.segmentBase, count, memory.begin() + past);
-    wrapped_.written.fill(false);
+    std::copy_n(memory.begin() + operand.segmentBase, count, wrapped_.parked.begin());
+    std::copy_n(wrapped_.parked.begin(), count, memory.begin() + past);
     wrapped_.active = true;
     wrapped_.at = linear;
     wrapped_.base = operand.segmentBase;
     wrapped_.count = count;
-    // Unicorn calls a hook by where a write begins: one that begins before
-    // the end (the push of a double word with SP = 2) is seen too.
-    wrapped_.hook = cpu_.addHook(UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&OnWrappedWrite), this,
-                                 past - (LongestWrite - 1), past + count - 1);
     flush_ = true;
     restartAt(ip);
 }
 
 // The instruction has run (or ended the run): what it wrote past the end
-// goes to the segment's start, and the next segment has its own again.
+// goes to the segment's start (a byte written as it stood is the segment's
+// own already), and the next segment has its own again.
 void Stepper::settleWrappedData() {
     if (!wrapped_.active) return;
     const std::span<uint8_t> memory = memory_.conventional();
     const uint32_t past = wrapped_.base + SegmentBytes;
     for (uint32_t i = 0; i < wrapped_.count; ++i) {
-        if (wrapped_.written[i]) memory[wrapped_.base + i] = memory[past + i];
+        if (memory[past + i] != wrapped_.parked[i]) memory[wrapped_.base + i] = memory[past + i];
         memory[past + i] = wrapped_.saved[i];
     }
-    cpu_.removeHook(wrapped_.hook);
     wrapped_.active = false;
     flush_ = true;
 }

@@ -51,7 +51,6 @@ private:
     static uint32_t OnIn(uc_engine*, uint32_t port, int size, void* self);
     static void OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self);
     static void OnParkedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self);
-    static void OnWrappedWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* self);
     template <typename Work>
     void guard(Work work);
 
@@ -125,16 +124,14 @@ private:
     std::array<bool, LongestInstruction> written_{};
     uc_hook writeHook_ = 0;
     // The word across its segment's end, while its instruction runs: the
-    // segment's first bytes stand past its end, and what the instruction
-    // writes there is the segment's.
+    // segment's first bytes (`parked`) stand past its end, and what the
+    // instruction changes there is the segment's.
     struct WrappedData {
         bool active = false;
         uint32_t at = 0;      // the instruction, linear
         uint32_t base = 0;    // its segment's, linear
         uint32_t count = 0;   // its bytes past the end
-        std::array<uint8_t, 16> saved{};  // the next segment's there
-        std::array<bool, 16> written{};
-        uc_hook hook = 0;
+        std::array<uint8_t, 16> saved{}, parked{};  // the next segment's there, and the segment's
     } wrapped_;
     SteppedEnd result_;
     std::FILE* steps_;
