@@ -31,13 +31,13 @@ using namespace run_constants;
     }
     current_ = nullptr;  // the table may start afresh
     const TranslatedBlock& code = blocks_.at(linear, size);
-    if (code.endsInFlagLoop && !flagLoopHooked(code, linear)) [[unlikely]] return;
     // (Below the segment's start too: a jump with a 32-bit operand. And
     // stackWatch holds `stepped` too: one look for both, and the session's
     // part only for blocks that step or use the stack.)
     const uint32_t offset = linear - segmentBase();
     if ((code.stackWatch != 0 && (code.stackWatch & stackWatched_) != 0) || offset >= SegmentBytes ||
         offset + size > SegmentBytes || instructions_ + code.count() > instructionLimit_) [[unlikely]] {
+        if ((code.stackWatch & stack_watch::FlagLoop) && !flagLoopHooked(code, linear)) return;
         if (!runsWhole(code, linear, size)) {
             if (code.refused && stopsBeforeRefused(code, linear)) return;
             // With room past the block for an instruction that starts past

@@ -94,16 +94,16 @@ private:
 
     // Counting (block_counting.cpp).
     void block(uint64_t address, uint32_t size);
-    bool unusualBlock(uint32_t linear);
+    [[gnu::noinline]] bool unusualBlock(uint32_t linear);
     void uncountFrom(uint32_t linear);
-    void lookAtTheTime();
+    [[gnu::noinline]] void lookAtTheTime();
     bool flushDue(uint32_t linear);
-    void steppedBlock(uint32_t linear, uint32_t size);
-    void keepEntryRegisters();
-    void stepFrom(uint32_t begin, uint32_t end);
+    [[gnu::noinline]] void steppedBlock(uint32_t linear, uint32_t size);
+    [[gnu::noinline]] void keepEntryRegisters();
+    [[gnu::noinline]] void stepFrom(uint32_t begin, uint32_t end);
     void instruction(uint64_t address, uint32_t unicornSize);
     uint64_t portInstruction();
-    void chargeTo(uint64_t count);
+    [[gnu::noinline]] void chargeTo(uint64_t count);
     void checkTime();
     void interruptAnswered();
 
@@ -123,7 +123,7 @@ private:
     void settleWrappedData();
 
     // The stack across the segment's end (segment_end_stack.cpp).
-    bool runsWhole(const TranslatedBlock& code, uint32_t linear, uint32_t size);
+    [[gnu::noinline]] bool runsWhole(const TranslatedBlock& code, uint32_t linear, uint32_t size);
     bool stackRunsWhole(const TranslatedBlock& code);
     void readStackParity();
     void stackParityUnknown() { stackWatched_ = stack_watch::Unread; }
@@ -157,7 +157,7 @@ private:
 
     // Hardware interrupts (hardware_interrupts.cpp).
     bool takeInterrupt(uint32_t linear) { return interruptsMayBePending_ && takePendingInterrupt(linear); }
-    bool takePendingInterrupt(uint32_t linear);
+    [[gnu::noinline]] bool takePendingInterrupt(uint32_t linear);
     void enterHardwareInterrupt(uint16_t returnIp, uint32_t flags);
     void halt(uint32_t linear);
 
@@ -170,7 +170,7 @@ private:
     void setExits();
 
     // loope and loopne (flag_loops.cpp).
-    bool flagLoopHooked(const TranslatedBlock& code, uint32_t linear);
+    [[gnu::noinline]] bool flagLoopHooked(const TranslatedBlock& code, uint32_t linear);
     static void OnFlagLoop(uc_engine*, uint64_t, uint32_t, void*) {}
 
     sim::SimulatedPc& pc_;

@@ -22,8 +22,8 @@ using namespace run_constants;
 
 void ProgramSession::readStackParity() {
     stackOdd_ = (cpu_.read(UC_X86_REG_SP) & 1u) != 0;
-    stackWatched_ = stack_watch::Stepped | stack_watch::SetsParity | stack_watch::EvenAtEntry |
-                    stack_watch::WideStack | (stackOdd_ ? stack_watch::UsesStack : 0);
+    stackWatched_ = stack_watch::Stepped | stack_watch::FlagLoop | stack_watch::SetsParity |
+                    stack_watch::EvenAtEntry | stack_watch::WideStack | (stackOdd_ ? stack_watch::UsesStack : 0);
 }
 
 // Whether a block the quick look sent here runs as a whole block.

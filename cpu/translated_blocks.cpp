@@ -30,6 +30,7 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
     }
     TranslatedBlock block = decode(address, size);
     if (block.stepped) block.stackWatch |= stack_watch::Stepped;
+    if (block.endsInFlagLoop) block.stackWatch |= stack_watch::FlagLoop;
     translatedAgain();
     for (uint32_t page = address >> PageBits; page <= (address + size - 1) >> PageBits; ++page) {
         if (page < codePages_.size()) codePages_.set(page);
@@ -43,6 +44,18 @@ const TranslatedBlock& TranslatedBlocks::find(uint32_t address, uint32_t size) {
         recent_.fill({});
     }
     return blocks_.emplace(address, std::move(block)).first->second;
+}
+
+void TranslatedBlocks::flagLoopHooked(uint32_t address) {
+    if (const auto found = blocks_.find(address); found != blocks_.end()) {
+        found->second.stackWatch &= static_cast<uint8_t>(~stack_watch::FlagLoop);
+    }
+}
+
+void TranslatedBlocks::flagLoopsUnhooked() {
+    for (auto& [address, block] : blocks_) {
+        if (block.endsInFlagLoop) block.stackWatch |= stack_watch::FlagLoop;
+    }
 }
 
 namespace {

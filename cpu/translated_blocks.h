@@ -20,6 +20,7 @@ constexpr uint8_t UsesStack = 1;    // at SP as the block begins
 constexpr uint8_t SetsParity = 2;   // SP may be odd after it
 constexpr uint8_t EvenAtEntry = 4;  // evenAtEntry holds registers
 constexpr uint8_t WideStack = 8;    // a double word at SP within stackReach of it
+constexpr uint8_t FlagLoop = 0x40;  // it ends in a loope or loopne that has no hook yet
 constexpr uint8_t Stepped = 0x80;   // TranslatedBlock::stepped, looked at with the rest
 constexpr uint8_t Unread = 0xFF;    // the session's: SP's parity to be read
 }  // namespace stack_watch
@@ -59,7 +60,7 @@ struct TranslatedBlock {
     // translated again to end before it (cpu/code_exits.cpp).
     std::optional<uint32_t> refused;
     // Its last instruction is a loope or loopne, which must have a hook of
-    // its own (cpu/flag_loops.cpp).
+    // its own (cpu/flag_loops.cpp); stackWatch holds FlagLoop until it has.
     bool endsInFlagLoop = false;
     // The vector of its last instruction if that is an `int n`: the
     // interrupt that ends the block is known without looking again.
@@ -101,6 +102,10 @@ public:
         step_ = step;
     }
     void translatedAgain() { *threshold_ -= std::min(*threshold_, step_); }
+    // The loope or loopne that ends the block at `address` has its hook, or
+    // every such instruction has lost its hook.
+    void flagLoopHooked(uint32_t address);
+    void flagLoopsUnhooked();
     // Whether code has run from a page of the linear range [begin, begin +
     // bytes): the host's writes there (an interrupt's frame) change code
     // Unicorn may have translated.
@@ -123,7 +128,7 @@ private:
 
     TranslatedBlock decode(uint32_t address, uint32_t size) const;
     const TranslatedBlock& find(uint32_t address, uint32_t size);
-    const TranslatedBlock& remember(Recent& recent, uint32_t address, uint32_t size);
+    [[gnu::noinline]] const TranslatedBlock& remember(Recent& recent, uint32_t address, uint32_t size);
 
     // A program that runs code from ever new addresses does not grow this
     // table past so many blocks: it starts afresh.
