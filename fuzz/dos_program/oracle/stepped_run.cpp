@@ -278,10 +278,10 @@ void Stepper::code(uint32_t linear) {
             return;
         }
         if (const std::size_t opcode = OpcodeStart(bytes); opcode < bytes.size() && bytes[opcode] == EnterOpcode) {
-            cannotFollow("enter's frame across its segment's end (a write hook changes enter)");
+            cannotFollow("enter's frame across its segment's end, whose copies of frame pointers are not wrapped");
             return;
         }
-        wrapData(linear, static_cast<uint16_t>(offset), *operand);
+        wrapData(linear, length, static_cast<uint16_t>(offset), *operand);
         return;
     }
     last_ = linear;
@@ -378,12 +378,12 @@ void Stepper::park(uint32_t linear, uint32_t base, uint32_t length, const std::v
 // translated anew, and is counted then. (Not with a write hook: Unicorn
 // 2.0.1 calls none for a write across a page's end, pusha's with SP = 1
 // at 1FFFFh among them.)
-void Stepper::wrapData(uint32_t linear, uint16_t ip, const WrappingOperand& operand) {
+void Stepper::wrapData(uint32_t linear, uint32_t length, uint16_t ip, const WrappingOperand& operand) {
     const std::span<uint8_t> memory = memory_.conventional();
     const uint32_t past = operand.segmentBase + SegmentBytes;
     const uint32_t count = std::min<uint32_t>(wrapped_.saved.size(), operand.offset + operand.bytes - SegmentBytes);
     // The instruction is translated anew with those bytes there.
-    if (linear < past + count && linear + LongestInstruction > past) {
+    if (linear < past + count && linear + length > past) {
         cannotFollow("a word across its segment's end, whose next segment holds the instruction");
         return;
     }

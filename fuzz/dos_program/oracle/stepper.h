@@ -63,7 +63,7 @@ private:
     void finishStraddle();
     static bool reachesOn(const dos::DecodedInstruction& decoded, const dos::WrappingOperand& operand,
                           const std::vector<uint8_t>& bytes);
-    void wrapData(uint32_t linear, uint16_t ip, const dos::WrappingOperand& operand);
+    void wrapData(uint32_t linear, uint32_t length, uint16_t ip, const dos::WrappingOperand& operand);
     void settleWrappedData();
     void invalid(uc_mem_type type, uint32_t address);
     void chargeTo(uint64_t count);
