@@ -7,6 +7,8 @@
 //   An instruction it cannot translate: a far call or jump through a
 //   register, which Unicorn 2.0.1 gives up on in some blocks (tcg fatal
 //   error, and the engine is lost) and not in others. A 386 refuses it.
+// And the other fetch fault that is no PC's: a jump with a 32-bit operand
+// to past FFFFh where no memory is, where IP wraps instead.
 #include <algorithm>
 
 #include "cpu/program_session.h"

@@ -11,7 +11,7 @@
 //   interrupt_vectors.cpp   int n through the vector table, the ROM's and DOS's escapes
 //   hardware_interrupts.cpp the interrupt controller's requests, and hlt
 //   flag_loops.cpp          a hook on each loope and loopne, for their flags
-//   code_exits.cpp          where Unicorn must translate nothing
+//   code_exits.cpp          where Unicorn must translate nothing, fetches that are no PC's
 // Every hook catches whatever the simulated PC throws (a stop request, an
 // allocation failure) and stops the processor: no C++ exception may cross
 // Unicorn's C frames. It is thrown again once uc_emu_start has returned;
