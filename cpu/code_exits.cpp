@@ -28,8 +28,7 @@ constexpr uint32_t LongestBlock = 4096;  // QEMU's blocks stay within a page's l
 bool ProgramSession::fetchedAhead(uint32_t linear) {
     const uint32_t next = (cpu_.read(UC_X86_REG_CS) << 4) + cpu_.read(UC_X86_REG_IP);
     if (linear <= next || linear - next > LongestBlock) return false;
-    const auto there = [linear](const CodeExit& exit) { return exit.linear == linear; };
-    if (std::any_of(exits_.begin(), exits_.end(), there)) return false;  // an instruction reaches it: a fetch
+    if (exitAt(linear) != exits_.end()) return false;  // an instruction reaches it: a fetch
     addExit(linear, false);
     runAgain_ = true;
     return true;
@@ -52,8 +51,7 @@ bool ProgramSession::wrapsIpAtFetch() {
 bool ProgramSession::stopsBeforeRefused(const TranslatedBlock& code, uint32_t linear) {
     const uint32_t at = *code.refused;
     if (at == linear) return false;  // the block begins with it: the instruction's own hook ends the run
-    const auto there = [at](const CodeExit& exit) { return exit.linear == at; };
-    if (std::any_of(exits_.begin(), exits_.end(), there)) return false;
+    if (exitAt(at) != exits_.end()) return false;
     addExit(at, true);
     restartAt(linear);
     return true;
@@ -64,6 +62,10 @@ void ProgramSession::addExit(uint32_t linear, bool refused) {
     exits_.push_back({linear, refused});
     setExits();
     flush_ = true;
+}
+
+std::vector<ProgramSession::CodeExit>::iterator ProgramSession::exitAt(uint32_t linear) {
+    return std::find_if(exits_.begin(), exits_.end(), [linear](const CodeExit& exit) { return exit.linear == linear; });
 }
 
 void ProgramSession::setExits() {
@@ -83,7 +85,7 @@ bool ProgramSession::atExit() {
         return true;
     }
     const uint32_t linear = segmentBase() + eip;
-    const auto found = std::find_if(exits_.begin(), exits_.end(), [linear](const CodeExit& exit) { return exit.linear == linear; });
+    const auto found = exitAt(linear);
     if (found == exits_.end()) return false;
     current_ = nullptr;
     csMoved_ = true;

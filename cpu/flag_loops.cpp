@@ -23,14 +23,13 @@ bool ProgramSession::flagLoopHooked(const TranslatedBlock& code, uint32_t linear
     const uint32_t loop = code.address + code.starts.back();
     const auto hooked = [loop](const auto& entry) { return entry.first == loop; };
     const bool has = std::any_of(flagLoops_.begin(), flagLoops_.end(), hooked);
-    blocks_.flagLoopHooked(code.address);  // the block is looked at so no more
-    if (has) return true;
-    if (flagLoops_.size() >= MaxFlagLoops) {
+    if (!has && flagLoops_.size() >= MaxFlagLoops) {
         for (const auto& entry : flagLoops_) cpu_.removeHook(entry.second);
         flagLoops_.clear();
         blocks_.flagLoopsUnhooked();
-        blocks_.flagLoopHooked(code.address);
     }
+    blocks_.flagLoopHooked(code.address);  // the block is looked at so no more
+    if (has) return true;
     flagLoops_.emplace_back(loop, cpu_.addHook(UC_HOOK_CODE, reinterpret_cast<void*>(&OnFlagLoop), this, loop, loop));
     // Unicorn decides which code calls a hook as it translates.
     blocks_.translatedAgain();

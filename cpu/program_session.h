@@ -289,6 +289,7 @@ private:
         bool refused = false;
     };
     std::vector<CodeExit> exits_;
+    std::vector<CodeExit>::iterator exitAt(uint32_t linear);
     bool runAgain_ = false;  // from where it stopped, with the exits as they now are
     uint32_t lastInstruction_ = 0;
     std::optional<uint16_t> placeCs_;  // see placeSegment()
